@@ -1,0 +1,55 @@
+// tally-batch: the quote engine for scripts and scheduled jobs.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+#include "quotes/batch_tool.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+double SecondsSinceMidnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const double fraction =
+        std::chrono::duration<double>(now.time_since_epoch()).count() - static_cast<double>(t);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+double MonotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    quotes::BatchEnvironment env;
+    env.settings = host::Settings::FromEnvironment();
+    std::error_code ec;
+    env.currentDirectory = std::filesystem::current_path(ec);
+    env.progressTerminal = isatty(STDERR_FILENO) == 1;
+    env.secondsSinceMidnight = SecondsSinceMidnight;
+    env.monotonicSeconds = MonotonicSeconds;
+    env.interrupted = &g_interrupted;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return quotes::RunBatch(args, std::cout, std::cerr, env);
+}

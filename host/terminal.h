@@ -1,0 +1,162 @@
+// The terminal backend: the machine's display and keyboard on a terminal.
+//
+// The active page is drawn on the alternate screen in UTF-8, by difference:
+// only cells that changed are sent, with as few cursor moves and colour
+// changes as will do. PC colours become the 16 ANSI colours (PC colour c is
+// ANSI colour [0,4,2,6,1,5,3,7][c & 7], bright for c >= 8; attribute bit 7 is
+// blink). A monochrome display shows attributes as a monochrome monitor does:
+// 07h normal, 0Fh bright, 70h reverse, 01h underline (see MonoLookOf).
+//
+// Input is read in raw mode and decoded by KeyDecoder. Waiting for a key
+// sleeps in poll(), so a program at a menu costs no CPU. A terminal smaller
+// than 80 x 25 gets a notice until it is made larger. The terminal is put
+// back as it was on every way out: destruction, exit(), and the signals that
+// end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT).
+//
+// It works on any pair of file descriptors, so tests run it on a pipe or a
+// pseudo terminal.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/keydecode.h"
+#include "host/machine.h"
+
+namespace host {
+
+struct Settings;
+
+struct TerminalOptions {
+    int inFd = 0;
+    int outFd = 1;
+    // Monochrome display: settings, NO_COLOR, or a terminal without colours.
+    bool mono = false;
+    // Raw mode, the alternate screen and the restore on exit(); without it
+    // the backend only reads and writes (tests on pipes).
+    bool takeOver = true;
+    // Signal handlers: restore on the ending signals, redraw on SIGWINCH.
+    // Only one backend at a time may have them.
+    bool handleSignals = true;
+    // Cursor shapes (block or underline) through DECSCUSR.
+    bool cursorShapes = true;
+    // The size when the terminal cannot tell it (not a terminal).
+    int columns = kColumns;
+    int rows = kRows;
+};
+
+// How a monochrome monitor shows an attribute: dark on bright for 70h (and
+// any attribute of foreground 0 on background 7), nothing for foreground 0 on
+// another background, underlined for foreground 1, bright with bit 3 and
+// blinking with bit 7. Everything else is normal text.
+struct MonoLook {
+    bool visible = true;
+    bool bright = false;
+    bool underline = false;
+    bool reverse = false;
+    bool blink = false;
+    bool operator==(const MonoLook&) const = default;
+};
+MonoLook MonoLookOf(uint8_t attr);
+
+// ANSI colour index of a PC colour (0-7).
+inline constexpr std::array<uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Whether a terminal of this TERM (and COLORTERM) shows colours.
+bool TerminalHasColours(std::string_view term, std::string_view colorterm);
+
+// Notice shown while the terminal is too small (short lines, so that they fit
+// on a narrow one), with the present size between them.
+inline constexpr std::string_view kTooSmallNotice = "TALLY needs 80 x 25.";
+inline constexpr std::string_view kTooSmallHint = "Please make it larger.";
+
+class TerminalBackend : public Backend {
+  public:
+    explicit TerminalBackend(TerminalOptions options);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void present(const TextScreen& screen) override;
+    bool pump(Keyboard& kb, int waitMillis) override;
+    void sound(const Sound& s) override;
+    Adapter adapter() const override { return options_.mono ? Adapter::Mono : Adapter::ColourEga; }
+    double secondsSinceMidnight() override;
+    double monotonicSeconds() override;
+    void sleepMillis(int ms) override;
+    void suspend() override;
+    void resume() override;
+
+    // The terminal may have changed its size: asks it and redraws (what a
+    // SIGWINCH leads to; tests call it directly).
+    void resized();
+    // Puts the terminal back as it was (also done on destruction).
+    void restore();
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    bool tooSmall() const { return columns_ < kColumns || rows_ < kRows; }
+    // Whether the input has ended (end of file or a hang-up).
+    bool inputClosed() const { return inputClosed_; }
+
+  private:
+    // What the terminal draws with at the moment; -1 where unknown.
+    struct Pen {
+        int fg = -1, bg = -1, blink = -1;               // colour
+        int bright = -1, underline = -1, reverse = -1;  // monochrome
+    };
+
+    void takeOver();
+    void querySize();
+    void drawCells(const uint8_t* page, bool all);
+    void drawNotice();
+    void placeCursor(const Cursor& cursor);
+    void moveTo(int row, int col);
+    void setPen(uint8_t attr);
+    void setColourPen(uint8_t attr);
+    void setMonoPen(uint8_t attr);
+    void forgetTerminalState();
+    void flush();
+    bool readInput();
+    void wakeDrain();
+    void deliver(Keyboard& kb);
+
+    TerminalOptions options_;
+    KeyDecoder decoder_;
+    double holdingSince_ = 0;
+    bool inputClosed_ = false;
+    bool outputBroken_ = false;
+
+    bool active_ = false;  // raw mode and the alternate screen are on
+    bool suspended_ = false;
+    bool haveSaved_ = false;
+    termios saved_{};
+    int wakePipe_[2] = {-1, -1};
+
+    int columns_ = kColumns;
+    int rows_ = kRows;
+    bool noticeShown_ = false;
+
+    // What the terminal shows.
+    std::array<uint8_t, kColumns * kRows * 2> front_{};  // the last frame
+    bool haveFrame_ = false;
+    bool showsFront_ = false;  // the terminal shows front_
+    Pen pen_;
+    int curRow_ = -1, curCol_ = -1;  // terminal cursor, -1 unknown
+    Cursor shownCursor_;
+    int cursorVisible_ = -1;  // -1 unknown
+    int cursorBlock_ = -1;
+
+    double lastBell_ = -1;
+    std::string out_;
+};
+
+// The terminal backend on standard input and output.
+std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings);
+
+}  // namespace host

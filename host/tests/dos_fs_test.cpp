@@ -1,0 +1,465 @@
+// DOS paths, names and codes over a temporary host folder.
+#include "host/dos_fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "host/settings.h"
+#include "host/tests/test_helpers.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using tally_test::TempFolder;
+
+// ---------------------------------------------------------------------------
+// Pure pieces
+
+TEST(DosCodeFromErrno, MapsHostErrorsToDosCodes) {
+    const std::pair<int, int16_t> cases[] = {
+        {0, 0},        {ENOENT, 258},    {ENOTDIR, 259}, {EACCES, 261},   {EPERM, 261},
+        {EEXIST, 261}, {ENOTEMPTY, 261}, {EXDEV, 273},   {EROFS, 339},    {EMFILE, 260},
+        {ENOSPC, 295}, {ENXIO, 2},       {EIO, 12},      {EHOSTDOWN, 12},
+    };
+    for (auto [err, code] : cases) EXPECT_EQ(DosCodeFromErrno(err), code) << "errno " << err;
+}
+
+TEST(IsShortName, AcceptsOnlyValid83Names) {
+    const std::pair<const char*, bool> cases[] = {
+        {"A.LOG", true},          {"abc.log", true},  {"ABCDEFGH.TXT", true},
+        {"TKRTMP.$$$", true},     {"README", true},   {"X~1.A", true},
+        {"ABCDEFGHI.TXT", false}, {"A.LONG", false},  {"A.B.C", false},
+        {"MY FILE.TXT", false},   {"A+B.TXT", false}, {".LOG", false},
+        {"ABC.", false},          {"", false},        {"A[1].TXT", false},
+    };
+    for (auto [name, valid] : cases) EXPECT_EQ(IsShortName(name), valid) << name;
+}
+
+TEST(ShortNames, GivesValidNamesAndStableAliases) {
+    const std::map<std::string, std::string> expected = {
+        {"LONGFI~1.TXT", "LONGFI~1.TXT"},      // a real name keeps its spelling...
+        {"longfilename.txt", "LONGFI~2.TXT"},  // ...so the aliases go round it
+        {"longfileother.txt", "LONGFI~3.TXT"},
+        {"A.LOG", "A.LOG"},
+        {"a.log", "A~1.LOG"},  // differs only in case from a name already listed
+        {"My Report.doc", "MYREPO~1.DOC"},
+        {"x.tar.gz", "XTAR~1.GZ"},
+        {"ibm.tkr", "IBM.TKR"},
+        {"semi;colon", "SEMI_C~1"},
+    };
+    std::vector<std::string> names;
+    for (const auto& [host, dos] : expected) names.push_back(host);
+    // The same set of names in any order gives the same aliases.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> dos = ShortNames(names);
+        ASSERT_EQ(dos.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(dos[i], expected.at(names[i]));
+        std::rotate(names.begin(), names.begin() + 2, names.end());
+    }
+}
+
+TEST(ShortNames, ShortensTheBaseWhenTheNumberGrows) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 11; ++i) names.push_back("longname" + std::to_string(100 + i) + ".txt");
+    std::vector<std::string> dos = ShortNames(names);
+    EXPECT_EQ(dos[0], "LONGNA~1.TXT");
+    EXPECT_EQ(dos[8], "LONGNA~9.TXT");
+    EXPECT_EQ(dos[9], "LONGN~10.TXT");
+    EXPECT_EQ(dos[10], "LONGN~11.TXT");
+}
+
+// ---------------------------------------------------------------------------
+// A file system over temporary folders: C: and D: mapped, E: mapped to a
+// folder that does not exist, other letters unmapped.
+
+class DosFsTest : public ::testing::Test {
+protected:
+    DosFsTest() : fs_({{'C', c_.path()}, {'D', d_.path()}, {'E', c_.path() / "absent"}}, 'C') {}
+
+    std::vector<std::string> List(std::string_view pattern, uint8_t mask = 0) {
+        std::vector<std::string> names;
+        std::unique_ptr<DosFs::Search> s;
+        DirEntry e;
+        for (int16_t r = fs_.findFirst(s, pattern, mask, e); r == dos::kOk;
+             r = fs_.findNext(s, e)) {
+            names.push_back(e.name);
+        }
+        return names;
+    }
+
+    std::string ReadAll(std::string_view dosPath) {
+        File f;
+        EXPECT_EQ(fs_.open(dosPath, OpenMode::Read, f), 0) << dosPath;
+        std::string all;
+        char buf[256];
+        int16_t code = 0;
+        for (long n; (n = f.read(buf, sizeof buf, code)) > 0;) all.append(buf, size_t(n));
+        return all;
+    }
+
+    TempFolder c_, d_;
+    DosFs fs_;
+};
+
+TEST_F(DosFsTest, ResolvesComponentsRegardlessOfCase) {
+    c_.write("Data/Sub/File.Txt", "x");
+    fs::path p;
+    ASSERT_EQ(fs_.resolve("C:\\DATA\\SUB\\FILE.TXT", p), 0);
+    EXPECT_EQ(p, c_.path() / "Data/Sub/File.Txt");
+    ASSERT_EQ(fs_.resolve("c:/data/sub/file.txt", p), 0);
+    EXPECT_EQ(p, c_.path() / "Data/Sub/File.Txt");
+    // The NUL DOS wants behind a name ends it.
+    ASSERT_EQ(fs_.resolve(std::string_view("C:\\DATA\\SUB\\FILE.TXT\0junk", 25), p), 0);
+    // A final dot is ignored, as DOS does.
+    c_.write("README", "r");
+    ASSERT_EQ(fs_.resolve("C:\\README.", p), 0);
+    EXPECT_EQ(p, c_.path() / "README");
+}
+
+TEST_F(DosFsTest, ResolvesAliasesBackToLongNames) {
+    c_.write("Long Folder Name/quarterly report.log", "q");
+    fs::path p;
+    ASSERT_EQ(fs_.resolve("C:\\LONGFO~1\\QUARTE~1.LOG", p), 0);
+    EXPECT_EQ(p, c_.path() / "Long Folder Name/quarterly report.log");
+    // The long name itself is found too.
+    ASSERT_EQ(fs_.resolve("C:\\long folder name\\QUARTERLY REPORT.LOG", p), 0);
+    EXPECT_EQ(ReadAll("C:\\LONGFO~1\\QUARTE~1.LOG"), "q");
+}
+
+TEST_F(DosFsTest, ReportsDosCodesForMissingThings) {
+    c_.write("LOG/A.LOG", "a");
+    fs::path p;
+    File f;
+    EXPECT_EQ(fs_.resolve("C:\\LOG\\MISSING.LOG", p), 258);
+    EXPECT_EQ(fs_.open("C:\\LOG\\MISSING.LOG", OpenMode::Read, f), 258);
+    EXPECT_EQ(fs_.open("C:\\NODIR\\A.LOG", OpenMode::Read, f), 259);
+    EXPECT_EQ(fs_.open("C:\\NODIR\\A.LOG", OpenMode::CreateTruncate, f), 259);
+    EXPECT_EQ(fs_.open("C:\\LOG\\A.LOG\\X", OpenMode::Read, f), 259);  // a file on the way
+    EXPECT_EQ(fs_.resolve("C:\\..\\ETC", p), 259);                     // nothing above the root
+    EXPECT_EQ(fs_.deleteFile("C:\\LOG\\MISSING.LOG"), 258);
+    EXPECT_EQ(fs_.changeDirectory("C:\\NODIR"), 259);
+}
+
+TEST_F(DosFsTest, UnmappedDriveAndDriveNotReady) {
+    File f;
+    std::string dir;
+    uint64_t freeBytes = 0, totalBytes = 0;
+    std::unique_ptr<DosFs::Search> s;
+    DirEntry e;
+    // A letter without a folder: path calls answer "path not found" as DOS's
+    // own do; the calls that take a drive number say "invalid drive".
+    EXPECT_EQ(fs_.open("Q:\\A.LOG", OpenMode::Read, f), 259);
+    EXPECT_EQ(fs_.findFirst(s, "Q:\\*.LOG", 0, e), 259);
+    EXPECT_EQ(fs_.changeDirectory("Q:\\"), 259);
+    EXPECT_EQ(fs_.currentDirectory(17, dir), 271);
+    EXPECT_EQ(fs_.diskSpace(17, freeBytes, totalBytes), 271);
+    EXPECT_EQ(fs_.setCurrentDrive(17), 271);
+    EXPECT_EQ(fs_.currentDrive(), 3);
+    // A mapped folder that is not there: drive not ready.
+    EXPECT_EQ(fs_.open("E:\\A.LOG", OpenMode::Read, f), 2);
+    EXPECT_EQ(fs_.open("E:\\A.LOG", OpenMode::CreateTruncate, f), 2);
+    EXPECT_EQ(fs_.findFirst(s, "E:\\*.*", 0x10, e), 2);
+    EXPECT_EQ(fs_.diskSpace(5, freeBytes, totalBytes), 2);
+    EXPECT_EQ(fs_.currentDirectory(5, dir), 0);  // DOS keeps it without asking the drive
+    EXPECT_EQ(fs_.setCurrentDrive(5), 0);
+}
+
+TEST_F(DosFsTest, ReadOnlyFilesDependOnTheOwnerWriteBit) {
+    fs::path ro = c_.write("RO.TKR", "keep");
+    ::chmod(ro.c_str(), 0444);
+    std::unique_ptr<DosFs::Search> s;
+    DirEntry e;
+    ASSERT_EQ(fs_.findFirst(s, "C:\\RO.TKR", 0, e), 0);
+    EXPECT_EQ(e.attr, dos::kReadOnly | dos::kArchive);
+    File f;
+    EXPECT_EQ(fs_.deleteFile("C:\\RO.TKR"), 261);
+    EXPECT_EQ(fs_.open("C:\\RO.TKR", OpenMode::Append, f), 261);
+    EXPECT_EQ(fs_.open("C:\\RO.TKR", OpenMode::CreateTruncate, f), 261);
+    EXPECT_EQ(fs_.writeWhole("C:\\RO.TKR", "new", false), 261);
+    EXPECT_EQ(c_.read("RO.TKR"), "keep");
+    EXPECT_EQ(ReadAll("C:\\RO.TKR"), "keep");
+}
+
+TEST_F(DosFsTest, RenameKeepsDosRules) {
+    c_.write("LOG/ABC.LOG", "abc");
+    c_.write("LOG/xyz.log", "xyz");
+    c_.mkdir("OLD");
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\ABC.LOG", "C:\\LOG\\XYZ.LOG"), 261);  // target exists
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\ABC.LOG", "D:\\ABC.LOG"), 273);
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\NONE.LOG", "C:\\LOG\\NEW.LOG"), 258);
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\ABC.LOG", "C:\\NODIR\\ABC.LOG"), 259);
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\ABC.LOG", "C:\\LOG\\.LOG"), 261);  // no name
+    EXPECT_EQ(c_.read("LOG/ABC.LOG"), "abc");
+    EXPECT_EQ(c_.read("LOG/xyz.log"), "xyz");
+    // Into another directory of the same drive.
+    EXPECT_EQ(fs_.renameFile("C:\\LOG\\ABC.LOG", "C:\\OLD\\NEW.LOG"), 0);
+    EXPECT_EQ(c_.read("OLD/NEW.LOG"), "abc");
+    EXPECT_FALSE(fs::exists(c_.path() / "LOG/ABC.LOG"));
+}
+
+TEST_F(DosFsTest, ListsWithWildcardsAttributesAndAliases) {
+    c_.write("LOG/B.LOG", "b");
+    c_.write("LOG/a.log", "a");
+    c_.write("LOG/Long Name.log", "l");
+    c_.write("LOG/README.TXT", "r");
+    c_.write("LOG/.hidden.log", "h");
+    c_.mkdir("LOG/SUB.LOG");
+    EXPECT_EQ(List("C:\\LOG\\*.LOG"), (std::vector<std::string>{"B.LOG", "LONGNA~1.LOG", "A.LOG"}));
+    EXPECT_EQ(List("C:\\LOG\\*.LOG", 0x10),
+              (std::vector<std::string>{"B.LOG", "LONGNA~1.LOG", "SUB.LOG", "A.LOG"}));
+    // "." and ".." of a subdirectory come first when directories are asked for.
+    EXPECT_EQ(List("C:\\LOG\\*.*", 0x10),
+              (std::vector<std::string>{".", "..", "B.LOG", "LONGNA~1.LOG", "README.TXT", "SUB.LOG",
+                                        "A.LOG"}));
+    EXPECT_EQ(List("c:\\log\\?.log"), (std::vector<std::string>{"B.LOG", "A.LOG"}));
+    EXPECT_EQ(List("C:\\LOG\\*"), std::vector<std::string>{});          // names without extension
+    EXPECT_EQ(List("C:\\*.*", 0x10), std::vector<std::string>{"LOG"});  // no dots in a root
+}
+
+TEST_F(DosFsTest, SearchResultsAndEndOfListing) {
+    c_.write("TKR/IBM.TKR", "12345");
+    std::unique_ptr<DosFs::Search> s;
+    DirEntry e;
+    EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\*.PRN", 0, e), 274);  // nothing matches
+    EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\NONE.TKR", 0x3F, e), 274);
+    EXPECT_EQ(fs_.findFirst(s, "C:\\NODIR\\*.TKR", 0, e), 259);
+    EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\", 0x10, e), 259);  // no name to look for
+    EXPECT_EQ(fs_.findFirst(s, "C:\\*\\*.TKR", 0, e), 259);  // no wildcards on the way
+    EXPECT_EQ(fs_.findNext(s, e), 274);                      // no search under way
+    ASSERT_EQ(fs_.findFirst(s, "C:\\TKR\\*.TKR", 0, e), 0);
+    EXPECT_EQ(e.name, "IBM.TKR");
+    EXPECT_EQ(e.size, 5u);
+    EXPECT_EQ(e.attr, dos::kArchive);
+    EXPECT_EQ(fs_.findNext(s, e), 274);
+    EXPECT_EQ(fs_.findNext(s, e), 274);
+    // The volume-label mask alone finds nothing (there is no label).
+    EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\*.*", 0x08, e), 274);
+}
+
+TEST_F(DosFsTest, PacksModificationTimesAsDos) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        uint16_t date, time;
+    };
+    const Case cases[] = {
+        {1999, 12, 31, 23, 59, 58, uint16_t((19 << 9) | (12 << 5) | 31),
+         uint16_t((23 << 11) | (59 << 5) | 29)},
+        {2001, 3, 4, 5, 6, 7, uint16_t((21 << 9) | (3 << 5) | 4),
+         uint16_t((5 << 11) | (6 << 5) | 3)},
+        {1975, 6, 1, 12, 0, 0, uint16_t((1 << 5) | 1), 0},  // before DOS's first day
+    };
+    fs::path p = c_.write("T.TXT", "t");
+    for (const Case& c : cases) {
+        tally_test::SetLocalMtime(p, c.year, c.month, c.day, c.hour, c.minute, c.second);
+        std::unique_ptr<DosFs::Search> s;
+        DirEntry e;
+        ASSERT_EQ(fs_.findFirst(s, "C:\\T.TXT", 0, e), 0);
+        EXPECT_EQ(e.dosDate, c.date) << c.year;
+        EXPECT_EQ(e.dosTime, c.time) << c.year;
+    }
+}
+
+TEST_F(DosFsTest, CurrentDirectoryPerDrive) {
+    c_.mkdir("Tkr Files/Old");
+    d_.mkdir("WORK");
+    std::string dir;
+    EXPECT_EQ(fs_.changeDirectory("C:\\tkr files\\old"), 0);
+    EXPECT_EQ(fs_.changeDirectory("D:WORK"), 0);  // relative to D:'s own directory
+    EXPECT_EQ(fs_.currentDirectory(0, dir), 0);
+    EXPECT_EQ(dir, "TKRFIL~1\\OLD");  // held in DOS names
+    EXPECT_EQ(fs_.currentDirectory(4, dir), 0);
+    EXPECT_EQ(dir, "WORK");
+    EXPECT_EQ(fs_.changeDirectory(".."), 0);
+    EXPECT_EQ(fs_.currentDirectory(3, dir), 0);
+    EXPECT_EQ(dir, "TKRFIL~1");
+    // Relative names start from there.
+    c_.write("Tkr Files/Old/X.TKR", "x");
+    EXPECT_EQ(ReadAll("OLD\\X.TKR"), "x");
+    EXPECT_EQ(fs_.changeDirectory("\\"), 0);
+    EXPECT_EQ(fs_.currentDirectory(0, dir), 0);
+    EXPECT_EQ(dir, "");
+    EXPECT_EQ(fs_.changeDirectory("C:\\TKRFIL~1\\OLD\\X.TKR"), 259);  // a file
+}
+
+TEST_F(DosFsTest, MakesAndRemovesDirectories) {
+    EXPECT_EQ(fs_.makeDirectory("C:\\NEW"), 0);
+    EXPECT_TRUE(fs::is_directory(c_.path() / "NEW"));
+    EXPECT_EQ(fs_.makeDirectory("C:\\new"), 261);  // exists
+    EXPECT_EQ(fs_.makeDirectory("C:\\NODIR\\NEW"), 259);
+    c_.write("NEW/F.TXT", "f");
+    EXPECT_EQ(fs_.removeDirectory("C:\\NEW"), 261);  // not empty
+    fs::remove(c_.path() / "NEW/F.TXT");
+    EXPECT_EQ(fs_.changeDirectory("C:\\NEW"), 0);
+    EXPECT_EQ(fs_.removeDirectory("C:\\NEW"), 272);  // the current directory
+    EXPECT_EQ(fs_.changeDirectory("C:\\"), 0);
+    EXPECT_EQ(fs_.removeDirectory("C:\\NEW"), 0);
+    EXPECT_EQ(fs_.removeDirectory("C:\\NEW"), 259);
+}
+
+TEST_F(DosFsTest, CreatesWithTheGivenNameOrTheExistingMatch) {
+    c_.write("tkr.cfg", "old");
+    File f;
+    ASSERT_EQ(fs_.open("C:\\TKR.CFG", OpenMode::CreateTruncate, f), 0);
+    ASSERT_EQ(f.write("new", 3), 0);
+    f.close();
+    EXPECT_EQ(c_.read("tkr.cfg"), "new");
+    EXPECT_EQ(List("C:\\*.*"), std::vector<std::string>{"TKR.CFG"});  // no second file
+
+    mode_t old = ::umask(022);
+    ASSERT_EQ(fs_.open("C:\\NewFile.Prn", OpenMode::Append, f), 0);
+    ASSERT_EQ(f.write("1\r\n", 3), 0);
+    f.close();
+    ASSERT_EQ(fs_.open("C:\\NEWFILE.PRN", OpenMode::Append, f), 0);
+    ASSERT_EQ(f.write("2\r\n", 3), 0);
+    f.close();
+    ::umask(old);
+    EXPECT_EQ(c_.read("NewFile.Prn"), "1\r\n2\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat((c_.path() / "NewFile.Prn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Names DOS would refuse are refused.
+    EXPECT_EQ(fs_.open("C:\\A*B.TKR", OpenMode::CreateTruncate, f), 261);
+    EXPECT_EQ(fs_.open("C:\\A|B.TKR", OpenMode::CreateTruncate, f), 261);
+    EXPECT_EQ(fs_.open("C:\\.TKR", OpenMode::CreateTruncate, f), 261);
+    EXPECT_EQ(fs_.open("C:\\", OpenMode::CreateTruncate, f), 261);  // a directory
+}
+
+TEST_F(DosFsTest, WriteWholeReplacesThroughATemporaryFile) {
+    c_.write("tkr.cfg", "old content that is longer");
+    ASSERT_EQ(fs_.writeWhole("C:\\TKR.CFG", "secret", true), 0);
+    EXPECT_EQ(c_.read("tkr.cfg"), "secret");
+    struct stat st;
+    ASSERT_EQ(::stat((c_.path() / "tkr.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    mode_t old = ::umask(027);
+    ASSERT_EQ(fs_.writeWhole("C:\\MMM34.ASP", "script", false), 0);
+    ::umask(old);
+    ASSERT_EQ(::stat((c_.path() / "MMM34.ASP").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing else is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(c_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MMM34.ASP", "tkr.cfg"}));
+    EXPECT_EQ(fs_.writeWhole("C:\\NODIR\\X", "x", false), 259);
+    EXPECT_EQ(fs_.writeWhole("E:\\X", "x", false), 2);
+}
+
+TEST_F(DosFsTest, DiskSpaceOfAMappedDrive) {
+    uint64_t freeBytes = 0, totalBytes = 0;
+    ASSERT_EQ(fs_.diskSpace(0, freeBytes, totalBytes), 0);
+    EXPECT_GT(totalBytes, 0u);
+    EXPECT_LE(freeBytes, totalBytes);
+}
+
+TEST(MakeDosFs, MapsTheSettings) {
+    TempFolder data, other;
+    Settings settings;
+    settings.dataFolder = data.path();
+    settings.drives['D'] = other.path();
+    settings.homeDir = "d:/tkr";
+    std::unique_ptr<DosFs> fsys = MakeDosFs(settings);
+    EXPECT_EQ(fsys->driveRoot('C'), data.path());
+    EXPECT_EQ(fsys->driveRoot('d'), other.path());
+    EXPECT_FALSE(fsys->mapped('E'));
+    EXPECT_EQ(fsys->currentDrive(), 3);
+    EXPECT_EQ(fsys->programDirectory(), "D:\\TKR\\");
+}
+
+// ---------------------------------------------------------------------------
+// LineReader
+
+struct LineCase {
+    const char* what;
+    std::string input;
+    size_t bufferBytes;
+    size_t maxLine;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class LineReaderTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineReaderTest, SplitsLines) {
+    const LineCase& c = GetParam();
+    TempFolder dir;
+    fs::path p = dir.write("IN.LOG", c.input);
+    DosFs fsys({{'C', dir.path()}});
+    File f;
+    ASSERT_EQ(fsys.open("C:\\IN.LOG", OpenMode::Read, f), 0);
+    LineReader reader(f, c.bufferBytes, c.maxLine);
+    std::vector<std::string> lines;
+    std::vector<bool> ends;
+    std::string line;
+    while (reader.next(line)) {
+        EXPECT_LE(line.size(), c.maxLine);
+        lines.push_back(line);
+        ends.push_back(reader.atEnd());
+    }
+    EXPECT_EQ(reader.code(), 0);
+    EXPECT_EQ(lines, c.lines);
+    // Only the last line reports the end of the file.
+    std::vector<bool> expectedEnds(c.lines.size(), false);
+    if (!expectedEnds.empty()) expectedEnds.back() = true;
+    EXPECT_EQ(ends, expectedEnds);
+    EXPECT_TRUE(reader.atEnd());
+}
+
+const std::string kBinary("A\0B\xE9\xFF", 5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineReaderTest,
+    ::testing::Values(
+        LineCase{"crlf", "one\r\ntwo\r\n", 64, 100, {"one", "two"}},
+        LineCase{"lf", "one\ntwo\n", 64, 100, {"one", "two"}},
+        LineCase{"mixed", "one\r\ntwo\nthree\r\n", 64, 100, {"one", "two", "three"}},
+        LineCase{"no final line end", "one\r\nlast", 64, 100, {"one", "last"}},
+        LineCase{"empty file", "", 64, 100, {}},
+        LineCase{"empty lines", "\r\n\n", 64, 100, {"", ""}},
+        LineCase{"lone CR stays", "a\rb\r\n", 64, 100, {"a\rb"}},
+        LineCase{"bytes verbatim", kBinary + "\r\n" + kBinary, 64, 100, {kBinary, kBinary}},
+        LineCase{"crlf across buffer ends", "abc\r\ndefg\r\nh\r\n", 2, 100, {"abc", "defg", "h"}},
+        LineCase{"long line in pieces", "abcdefghij\r\nk\r\n", 3, 4, {"abcd", "efgh", "ij", "k"}},
+        LineCase{"line end at a cut", "abcd\r\nefgh\nij", 3, 4, {"abcd", "efgh", "ij"}},
+        LineCase{"cr at a cut", "abcd\rx\n", 64, 4, {"abcd", "\rx"}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST(LineReader, LongLinesComeInPiecesOfTheCap) {
+    TempFolder dir;
+    dir.write("BIG.LOG", std::string(3 * 1024 * 1024, 'x') + "\r\nend\r\n");
+    DosFs fsys({{'C', dir.path()}});
+    File f;
+    ASSERT_EQ(fsys.open("C:\\BIG.LOG", OpenMode::Read, f), 0);
+    LineReader reader(f, 4096, 1 << 20);
+    std::string line;
+    size_t pieces = 0, bytes = 0;
+    while (reader.next(line) && line != "end") {
+        EXPECT_EQ(line.size(), size_t(1 << 20));
+        ++pieces;
+        bytes += line.size();
+    }
+    EXPECT_EQ(pieces, 3u);
+    EXPECT_EQ(bytes, size_t(3 * 1024 * 1024));
+    EXPECT_EQ(line, "end");
+    EXPECT_TRUE(reader.atEnd());
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,478 @@
+#include "host/terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace host {
+namespace {
+
+// Everything readable on fd, waiting up to `firstMillis` for the first byte.
+std::string Drain(int fd, int firstMillis = 100) {
+    std::string out;
+    int wait = firstMillis;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, wait) <= 0 || !(p.revents & POLLIN)) break;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        wait = 10;
+    }
+    return out;
+}
+
+// The text a terminal would show, without the escape sequences.
+std::string Visible(std::string_view out) {
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            i += 2;
+            while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+            continue;
+        }
+        text += out[i];
+    }
+    return text;
+}
+
+// The SGR parameters sent between the screen clear and the first glyph.
+std::string FirstCellSgr(const std::string& out) {
+    size_t i = out.find("\x1b[2J");
+    if (i == std::string::npos) return "?";
+    i += 4;
+    std::string params;
+    while (i + 1 < out.size() && out[i] == '\x1b' && out[i + 1] == '[') {
+        const size_t end = out.find_first_of("ABCDGHJKfmlhq", i + 2);
+        if (end == std::string::npos) break;
+        if (out[end] == 'm') params += out.substr(i + 2, end - i - 2);
+        i = end + 1;
+    }
+    return params;
+}
+
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe() {
+        for (int fd : fds) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    int read() const { return fds[0]; }
+    int write() const { return fds[1]; }
+};
+
+struct Pty {
+    int master = -1, slave = -1;
+    explicit Pty(int cols = 80, int rows = 25) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(slave);
+    }
+    void resize(int cols, int rows) const {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master, TIOCSWINSZ, &ws);
+    }
+    termios modes() const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+TerminalOptions OnPty(const Pty& p, bool mono = false) {
+    TerminalOptions o;
+    o.inFd = o.outFd = p.slave;
+    o.handleSignals = false;
+    o.mono = mono;
+    return o;
+}
+
+// Rendering only: no terminal modes, output into a pipe.
+TerminalOptions IntoPipe(const Pipe& p, bool mono = false) {
+    TerminalOptions o;
+    o.inFd = p.read();
+    o.outFd = p.write();
+    o.takeOver = false;
+    o.handleSignals = false;
+    o.mono = mono;
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Terminal, RawModeAndAlternateScreenUntilDestroyed) {
+    Pty pty;
+    ASSERT_TRUE(pty.modes().c_lflag & ECHO);
+    {
+        TerminalBackend t(OnPty(pty));
+        const termios raw = pty.modes();
+        EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
+        EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+        EXPECT_NE(Drain(pty.master).find("\x1b[?1049h"), std::string::npos);
+    }
+    const termios back = pty.modes();
+    EXPECT_TRUE(back.c_lflag & ECHO);
+    EXPECT_TRUE(back.c_lflag & ICANON);
+    const std::string out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(Terminal, FirstFrameDrawsAllThenOnlyWhatChanged) {
+    Pipe pipe;
+    TerminalBackend t(IntoPipe(pipe));
+    TextScreen s;
+    s.put(0, 0, 0, 0xC9, 0x1E);
+    s.put(0, 24, 79, 0xBC, 0x1E);  // the last cell can be written
+    t.present(s);
+    const std::string first = Drain(pipe.read());
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(first.find("\x1b[93;44m\u2554"), std::string::npos);
+    EXPECT_EQ(Visible(first).find("\u255D"), Visible(first).size() - std::strlen("\u255D"));
+
+    t.present(s);
+    EXPECT_EQ(Drain(pipe.read(), 20), "") << "nothing changed, nothing sent";
+
+    s.put(0, 10, 40, 'X', 0x1E);
+    s.put(0, 10, 42, 'Y', 0x1E);
+    t.present(s);
+    const std::string diff = Drain(pipe.read());
+    EXPECT_EQ(Visible(diff), "XY");
+    EXPECT_NE(diff.find("\x1b[11;41H"), std::string::npos);
+    EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);
+    // one colour change for both cells, a short move between them
+    EXPECT_EQ(diff.find("\x1b[93;44m"), diff.rfind("\x1b[93;44m"));
+    EXPECT_NE(diff.find("X\x1b[CY"), std::string::npos);
+}
+
+// A file panel whose bar moves down one name: only the two names' cells are
+// sent, their text once each, in a few dozen bytes.
+TEST(Terminal, BarMoveSendsOnlyTheTwoNames) {
+    Pipe pipe;
+    TerminalBackend t(IntoPipe(pipe));
+    TextScreen s;
+    constexpr uint8_t kPanel = 0x1F, kBar = 0x70;
+    constexpr int kLeft = 2, kWidth = 12;
+    auto name = [](int row) { return "F" + std::to_string(1000 + row) + ".LOG   "; };
+    auto paint = [&](int row, uint8_t attr) {
+        const std::string text = name(row);
+        for (int i = 0; i < kWidth; ++i) s.put(0, row, kLeft + i, text[i], attr);
+    };
+    for (int row = 3; row < 21; ++row) paint(row, row == 5 ? kBar : kPanel);
+    for (int col = 0; col < 80; ++col) s.put(0, 24, col, ' ', kBar);  // the key line
+    t.present(s);
+    ASSERT_GT(Drain(pipe.read()).size(), 1000u);
+
+    paint(5, kPanel);
+    paint(6, kBar);
+    t.present(s);
+    const std::string diff = Drain(pipe.read());
+    EXPECT_EQ(Visible(diff), name(5) + name(6));
+    EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(diff.find("\x1b[6;3H"), std::string::npos);
+    EXPECT_NE(diff.find("\x1b[7;3H"), std::string::npos);
+    EXPECT_LT(diff.size(), 200u) << diff;
+}
+
+TEST(Terminal, ShowsTheActivePage) {
+    Pipe pipe;
+    TerminalBackend t(IntoPipe(pipe));
+    TextScreen s;
+    s.put(0, 0, 0, 'A', 0x07);
+    s.put(1, 0, 0, 'B', 0x07);
+    s.setActivePage(1);
+    t.present(s);
+    const std::string text = Visible(Drain(pipe.read()));
+    EXPECT_EQ(text.find('A'), std::string::npos);
+    EXPECT_EQ(text[0], 'B');
+}
+
+TEST(Terminal, PcColoursBecomeAnsiColours) {
+    const struct {
+        uint8_t attr;
+        const char* sgr;
+    } cases[] = {
+        {0x07, "37;40"}, {0x1E, "93;44"}, {0x4F, "97;41"},   {0x70, "30;47"},
+        {0x02, "32;40"}, {0x03, "36;40"}, {0x05, "35;40"},   {0x06, "33;40"},
+        {0x08, "90;40"}, {0x0C, "91;40"}, {0x9F, "97;44;5"}, {0xE0, "30;43;5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.attr));
+        Pipe pipe;
+        TerminalBackend t(IntoPipe(pipe));
+        TextScreen s;
+        s.put(0, 0, 0, 'A', c.attr);
+        t.present(s);
+        EXPECT_EQ(FirstCellSgr(Drain(pipe.read())), c.sgr);
+    }
+}
+
+TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
+    const struct {
+        uint8_t attr;
+        const char* sgr;
+        char shown;
+    } cases[] = {
+        {0x07, "", 'A'},    {0x0F, "1", 'A'}, {0x70, "7", 'A'}, {0x01, "4", 'A'},
+        {0x09, "1;4", 'A'}, {0x00, "", ' '},  {0x87, "5", 'A'}, {0x78, "7", 'A'},
+        {0x1F, "1", 'A'},   {0x44, "", 'A'},  {0x08, "", ' '},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.attr));
+        Pipe pipe;
+        TerminalBackend t(IntoPipe(pipe, true));
+        EXPECT_EQ(t.adapter(), Adapter::Mono);
+        TextScreen s;
+        s.put(0, 0, 0, 'A', c.attr);
+        t.present(s);
+        const std::string out = Drain(pipe.read());
+        EXPECT_EQ(FirstCellSgr(out), c.sgr);
+        EXPECT_EQ(Visible(out)[0], c.shown);
+    }
+}
+
+TEST(Terminal, MonoLookTable) {
+    EXPECT_EQ(MonoLookOf(0x07), (MonoLook{}));
+    EXPECT_EQ(MonoLookOf(0x0F), (MonoLook{true, true, false, false, false}));
+    EXPECT_EQ(MonoLookOf(0x70), (MonoLook{true, false, false, true, false}));
+    EXPECT_EQ(MonoLookOf(0x01), (MonoLook{true, false, true, false, false}));
+    EXPECT_EQ(MonoLookOf(0x00), (MonoLook{false, false, false, false, false}));
+    EXPECT_EQ(MonoLookOf(0xF0), (MonoLook{true, false, false, true, true}));
+}
+
+TEST(Terminal, CursorPositionAndShape) {
+    Pipe pipe;
+    TerminalBackend t(IntoPipe(pipe));
+    TextScreen s;
+    s.cursor().row = 5;
+    s.cursor().col = 10;
+    s.cursor().startLine = 6;
+    s.cursor().endLine = 7;
+    t.present(s);
+    std::string out = Drain(pipe.read());
+    const size_t place = out.rfind("\x1b[6;11H");
+    ASSERT_NE(place, std::string::npos);
+    EXPECT_NE(out.find("\x1b[3 q", place), std::string::npos);  // underline
+    EXPECT_NE(out.find("\x1b[?25h", place), std::string::npos);
+
+    s.cursor().startLine = 4;  // the insert cursor
+    t.present(s);
+    out = Drain(pipe.read());
+    EXPECT_NE(out.find("\x1b[1 q"), std::string::npos);  // block
+    EXPECT_EQ(Visible(out), "");
+
+    s.cursor().visible = false;
+    t.present(s);
+    EXPECT_EQ(Drain(pipe.read()), "\x1b[?25l");
+}
+
+TEST(Terminal, KeysFromTheTerminal) {
+    Pty pty;
+    TerminalBackend t(OnPty(pty));
+    Drain(pty.master);
+    Keyboard kb;
+    ASSERT_EQ(::write(pty.master, "\x1bOPa\x1b[1;5D", 10), 10);
+    EXPECT_TRUE(t.pump(kb, 500));
+    while (kb.size() < 3 && t.pump(kb, 100)) {
+    }
+    ASSERT_EQ(kb.size(), 3u);
+    EXPECT_EQ(kb.pop(), (Key{0x3B, 0}));
+    EXPECT_EQ(kb.pop(), (Key{0x1E, 'a'}));
+    EXPECT_EQ(kb.pop(), (Key{0x73, 0}));
+
+    EXPECT_FALSE(t.pump(kb, 10)) << "no input, no key";
+
+    // A lone Esc is decided while the program waits.
+    ASSERT_EQ(::write(pty.master, "\x1b", 1), 1);
+    EXPECT_TRUE(t.pump(kb, 1000));
+    ASSERT_EQ(kb.size(), 1u);
+    EXPECT_EQ(kb.pop(), (Key{0x01, 0x1B}));
+}
+
+TEST(Terminal, LoneEscAlsoReachesAPollingLoop) {
+    Pty pty;
+    TerminalBackend t(OnPty(pty));
+    Keyboard kb;
+    ASSERT_EQ(::write(pty.master, "\x1b", 1), 1);
+    // Looks without waiting, as a busy loop makes them, with short sleeps.
+    for (int i = 0; i < 200 && kb.empty(); ++i) {
+        t.pump(kb, 0);
+        t.sleepMillis(2);
+    }
+    ASSERT_EQ(kb.size(), 1u);
+    EXPECT_EQ(kb.pop(), (Key{0x01, 0x1B}));
+}
+
+TEST(Terminal, TooSmallTerminalGetsANoticeUntilEnlarged) {
+    Pty pty(60, 20);
+    TerminalBackend t(OnPty(pty));
+    EXPECT_TRUE(t.tooSmall());
+    TextScreen s;
+    s.put(0, 3, 3, 'Q', 0x07);
+    t.present(s);
+    std::string out = Drain(pty.master);
+    EXPECT_NE(out.find(kTooSmallNotice), std::string::npos);
+    EXPECT_NE(out.find("60 x 20"), std::string::npos);
+    EXPECT_EQ(Visible(out).find('Q'), std::string::npos);
+
+    pty.resize(100, 30);
+    t.resized();
+    EXPECT_FALSE(t.tooSmall());
+    out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(Visible(out).find('Q'), std::string::npos) << "the kept frame is drawn";
+
+    pty.resize(79, 25);
+    t.resized();
+    EXPECT_NE(Drain(pty.master).find(kTooSmallNotice), std::string::npos);
+}
+
+TEST(Terminal, SigwinchRedrawsForTheNewSize) {
+    Pty pty;
+    TerminalOptions o = OnPty(pty);
+    o.handleSignals = true;
+    TerminalBackend t(o);
+    TextScreen s;
+    t.present(s);
+    Drain(pty.master);
+    pty.resize(40, 10);
+    ::raise(SIGWINCH);
+    Keyboard kb;
+    EXPECT_FALSE(t.pump(kb, 50));
+    EXPECT_TRUE(t.tooSmall());
+    EXPECT_NE(Drain(pty.master).find(kTooSmallNotice), std::string::npos);
+}
+
+TEST(Terminal, EndOfInputIsNoBusyLoop) {
+    Pipe in, out;
+    TerminalOptions o = IntoPipe(out);
+    o.inFd = in.read();
+    TerminalBackend t(o);
+    ::close(in.fds[1]);
+    in.fds[1] = -1;
+    Keyboard kb;
+    EXPECT_FALSE(t.pump(kb, 0));
+    EXPECT_TRUE(t.inputClosed());
+    EXPECT_FALSE(t.pump(kb, 30));
+    EXPECT_TRUE(kb.empty());
+}
+
+TEST(Terminal, SoundsCoalesceIntoOneBell) {
+    Pipe pipe;
+    TerminalBackend t(IntoPipe(pipe));
+    t.sound({Sound::Tone, 896, 40});
+    t.sound({Sound::Tone, 752, 40});
+    t.sound({Sound::Beep, 0, 0});
+    EXPECT_EQ(Drain(pipe.read()), "\a");
+    t.sleepMillis(120);
+    t.sound({Sound::Beep, 0, 0});
+    EXPECT_EQ(Drain(pipe.read()), "\a");
+}
+
+TEST(Terminal, SuspendHandsTheTerminalBack) {
+    Pty pty;
+    TerminalBackend t(OnPty(pty));
+    TextScreen s;
+    s.put(0, 0, 0, 'Z', 0x07);
+    t.present(s);
+    Drain(pty.master);
+    t.suspend();
+    EXPECT_TRUE(pty.modes().c_lflag & ECHO);
+    EXPECT_NE(Drain(pty.master).find("\x1b[?1049l"), std::string::npos);
+    t.resume();
+    EXPECT_FALSE(pty.modes().c_lflag & ECHO);
+    t.present(s);
+    const std::string out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(Visible(out).find('Z'), std::string::npos) << "redrawn in full";
+}
+
+// The terminal is restored however the program ends: a signal that ends it,
+// or exit() without the destructor.
+enum class Ending { Terminate, HangUp, Interrupt, Exit };
+
+void RunChildAndEnd(Ending ending) {
+    Pty pty;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TerminalOptions o;
+        o.inFd = o.outFd = pty.slave;
+        auto* t = new TerminalBackend(o);  // never destroyed
+        (void)t;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+        char c;
+        [[maybe_unused]] ssize_t m = ::read(go[0], &c, 1);
+        if (ending == Ending::Exit) std::exit(3);
+        for (;;) ::pause();
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::string out = Drain(pty.master);
+    EXPECT_FALSE(pty.modes().c_lflag & ECHO);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    const int sig = ending == Ending::Terminate ? SIGTERM
+                    : ending == Ending::HangUp  ? SIGHUP
+                                                : SIGINT;
+    if (ending != Ending::Exit) ::kill(child, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (ending == Ending::Exit) {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    out += Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(pty.modes().c_lflag & ECHO);
+    EXPECT_TRUE(pty.modes().c_lflag & ICANON);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+TEST(Terminal, RestoredOnSigterm) { RunChildAndEnd(Ending::Terminate); }
+TEST(Terminal, RestoredOnSighup) { RunChildAndEnd(Ending::HangUp); }
+TEST(Terminal, RestoredOnSigint) { RunChildAndEnd(Ending::Interrupt); }
+TEST(Terminal, RestoredOnExit) { RunChildAndEnd(Ending::Exit); }
+
+TEST(Terminal, ColourOrNotByTerm) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+        bool colours;
+    } cases[] = {
+        {"xterm-256color", "", true}, {"xterm", "", true},
+        {"linux", "", true},          {"screen", "", true},
+        {"tmux-256color", "", true},  {"rxvt-unicode", "", true},
+        {"vt100", "", false},         {"vt220", "", false},
+        {"dumb", "", false},          {"", "", false},
+        {"xterm-mono", "", false},    {"vt100", "truecolor", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TerminalHasColours(c.term, c.colorterm), c.colours) << c.term;
+    }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,65 @@
+// The program-wide configuration and its file, tkr.cfg in the home directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+class Machine;
+}
+
+namespace procomm {
+
+// Which script dialect the Procomm program understands.
+enum ProcommKind : int16_t {
+    KindProcomm = 0,   // Procomm: ".CMD" command files
+    KindPlus = 1,      // Procomm Plus: ".ASP" scripts
+    KindPlusProc = 2,  // Procomm Plus, ".ASP" wrapped in "proc main" ... "endproc"
+};
+
+struct Config {
+    std::string logPath;  // directories: upper case, ending with a backslash
+    std::string tkrPath;
+    std::string prnPath;
+    std::string procommDir;      // item 4 up to and including its last backslash
+    std::string procommProgram;  // item 4 after its last backslash
+    int16_t procommKind = KindProcomm;
+    std::string wordProcessor;
+    std::string spreadsheet;
+    std::string cisAccount;
+    std::string cisPassword;
+    std::string dialEntry;
+};
+
+inline constexpr std::string_view kConfigFileName = "tkr.cfg";
+
+// Parses the text of tkr.cfg by the reader's lenient rules. Returns false when
+// the text ends before all ten items were read. `badNumber` is set when item 5
+// is not a decimal number that fits 16 bits.
+bool ParseConfig(std::string_view text, Config& config, bool& badNumber);
+
+// The one line WriteConfig writes, with its CR LF.
+std::string FormatConfig(const Config& config);
+
+// Splits item 4 at its last backslash.
+void SplitProcommItem(std::string_view item, Config& config);
+
+}  // namespace procomm
+
+namespace shell {
+struct StartupValues;
+}
+
+namespace procomm {
+
+// Reads HomeDir + "tkr.cfg" into `config`. A missing file (or option C) needs
+// the configuration screen; a file that cannot be used ends the program with
+// its message (host::EndProgram).
+void ReadConfig(host::Machine& machine, Config& config, shell::StartupValues& startup);
+
+// Writes `config` to HomeDir + "tkr.cfg" (readable by its owner only, replaced
+// whole). Returns 0 or the DOS result code.
+int16_t WriteConfig(host::Machine& machine, const Config& config, const std::string& homeDir);
+
+}  // namespace procomm

@@ -1,0 +1,43 @@
+// tally-batch: the processing run for scripts and scheduled jobs.
+//
+//   tally-batch [--no-tkr] [--prn=close|hlc|vhlc] [--tkr-dir DIR] [--prn-dir DIR] FILE...
+//
+// Host folders are given drive letters of the tool's own DOS file system, so
+// the engine sees DOS paths as it does in the program.
+#pragma once
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace quotes {
+
+struct BatchEnvironment {
+    host::Settings settings;                 // data folder (drive C:) and more drives
+    std::filesystem::path currentDirectory;  // for relative names and the default output folder
+    bool progressTerminal = false;           // standard error is a terminal: draw a progress bar
+    std::function<double()> secondsSinceMidnight;             // local time of day
+    std::function<double()> monotonicSeconds;                 // for throttling the progress bar
+    const volatile std::sig_atomic_t* interrupted = nullptr;  // set by SIGINT: stop as Esc does
+};
+
+// Exit codes.
+inline constexpr int kBatchOk = 0;
+inline constexpr int kBatchFileError = 1;  // a file could not be read or written
+inline constexpr int kBatchRefused = 2;    // a refused choice or a usage error
+inline constexpr int kBatchInterrupted = 130;
+
+// Runs the tool with its arguments (without the program name). The score
+// card is the last line of `out`; messages and the progress bar go to `err`.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const BatchEnvironment& env);
+
+// The text of --help.
+std::string BatchUsage();
+
+}  // namespace quotes

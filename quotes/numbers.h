@@ -1,0 +1,39 @@
+// Numbers as the price readers and the PRN listings handle them: text read
+// the way a numeric conversion reads it, and single-precision values written
+// through a "###.##" number field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quotes {
+
+// The value of a numeric text: leading blanks skipped, an optional sign, then
+// digits with at most one decimal point; reading stops at the first character
+// that cannot continue the number, and text without a number gives 0.
+double NumericValue(std::string_view text);
+
+// A value stored in single precision. Beyond the single-precision range it is
+// held at the largest single-precision value of its sign (a numeric overflow
+// would otherwise stop the program); NaN becomes 0.
+float SingleValue(double value);
+
+// The decimal digits of |value| rounded to two places: the value is taken at
+// single precision (seven significant decimal digits) and a 5 in the first
+// dropped place rounds the magnitude up. Returns the whole number of
+// hundredths ("11350" for 113.5, "0" for 0.001).
+std::string Hundredths(float value);
+
+// Appends `value` as a number field of `integerPlaces` places before the
+// point and two after it ("###.##" is 3): right-aligned, blanks on the left,
+// a minus sign in front of the digits of a negative value, and a zero before
+// the point of a value below one. A value that needs more room is written in
+// full with "%" in front of it, which makes the field longer.
+void AppendNumberField(std::string& out, float value, int integerPlaces);
+
+// The same field written into `out`, which has room for kNumberFieldRoom
+// characters; returns its length.
+inline constexpr size_t kNumberFieldRoom = 64;
+size_t FormatNumberField(char* out, float value, int integerPlaces);
+
+}  // namespace quotes

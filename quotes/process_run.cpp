@@ -1,0 +1,89 @@
+#include "quotes/process_run.h"
+
+#include <cmath>
+
+#include "quotes/proclogs.h"
+
+namespace quotes {
+
+namespace {
+
+struct RefusalMessage {
+    Refusal refusal;
+    std::array<std::string_view, 2> text;
+};
+
+constexpr RefusalMessage kRefusals[] = {
+    {Refusal::NoOutputKind,
+     {"You must choose at least one type of", "file to produce (TKR or PRN)."}},
+    {Refusal::NoLayout, {"You did not decide which kind of", "PRN file you want to produce."}},
+    {Refusal::TkrFromTkr, {"You cannot produce a TKR file", "from another TKR file."}},
+};
+
+constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+
+// Reads one file; false when the run is to stop.
+bool ProcessOne(Engine& engine, const std::string& path) {
+    ++engine.state.FileCount;
+    engine.hooks.FileStarted(engine.state, path);
+    engine.state.EndState = InputState::Running;
+    ProcessCaptureFile(engine, path);
+    if (engine.state.EndState == InputState::Interrupted) engine.state.RunHalted = true;
+    return !engine.state.RunHalted;
+}
+
+}  // namespace
+
+Refusal CheckOutputOptions(const RunOptions& options) {
+    if (!options.OutputTkr && !options.OutputPrn) return Refusal::NoOutputKind;
+    if (options.OutputPrn && !options.LayoutClose && !options.LayoutHighLowClose &&
+        !options.LayoutVolumeHighLowClose) {
+        return Refusal::NoLayout;
+    }
+    if (options.OutputTkr && options.TkrMarked) return Refusal::TkrFromTkr;
+    return Refusal::None;
+}
+
+std::array<std::string_view, 2> RefusalText(Refusal refusal) {
+    for (const auto& entry : kRefusals) {
+        if (entry.refusal == refusal) return entry.text;
+    }
+    return {};
+}
+
+bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths& paths,
+                  const std::vector<std::string>& logFiles,
+                  const std::vector<std::string>& tkrFiles, RunState& state, RunHooks& hooks) {
+    state.FileCount = 0;
+    bool processed = false;
+    Engine logEngine{fs, options, paths, state, hooks};
+    for (const std::string& path : logFiles) {
+        processed = true;
+        if (!ProcessOne(logEngine, path)) return processed;
+    }
+    // A TKR file never produces another TKR file.
+    RunOptions tkrOptions = options;
+    tkrOptions.OutputTkr = false;
+    Engine tkrEngine{fs, tkrOptions, paths, state, hooks};
+    for (const std::string& path : tkrFiles) {
+        processed = true;
+        if (!ProcessOne(tkrEngine, path)) return processed;
+    }
+    return processed;
+}
+
+int64_t ElapsedSeconds(double startOfDay, double endOfDay) {
+    const auto start = static_cast<int64_t>(std::llround(startOfDay));
+    const auto end = static_cast<int64_t>(std::llround(endOfDay));
+    int64_t elapsed = end - start;
+    if (elapsed < 0) elapsed += kSecondsPerDay;
+    return elapsed;
+}
+
+std::string ScoreCardLine(const RunState& state, int64_t seconds) {
+    return "Issues " + std::to_string(state.IssueCount) + "  Files " +
+           std::to_string(state.FileCount) + "  Quotes " + std::to_string(state.QuoteCount) +
+           "  Time " + std::to_string(seconds) + " Seconds";
+}
+
+}  // namespace quotes

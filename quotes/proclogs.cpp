@@ -1,0 +1,501 @@
+#include "quotes/proclogs.h"
+
+#include <array>
+#include <cstdint>
+
+#include "host/exit.h"
+#include "quotes/numbers.h"
+#include "quotes/parse.h"
+#include "services/strings.h"
+
+namespace quotes {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// After leading blanks the first character is a digit.
+bool StartsWithDigit(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    return i < line.size() && IsDigit(line[i]);
+}
+
+// Columns `from` (1-based) and on, at most `width` of them; what the line holds.
+std::string_view Columns(std::string_view line, size_t from, size_t width) {
+    if (line.size() < from) return {};
+    return line.substr(from - 1, width);
+}
+
+// The text without the blanks at either end, as TrimBlanks leaves it; the
+// fields of a price line are trimmed as views, without copies.
+std::string_view WithoutBlanksAround(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Characters DOS does not take in a file name. The full stop would start the
+// extension, and the path separators and the drive colon would lead out of
+// the directory.
+bool IsForbiddenInName(unsigned char c) {
+    if (c < 32 || c == 127) return true;
+    constexpr std::string_view kForbidden = " .\"/\\[]:|<>+=;,*?";
+    return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+PrnLayout ChosenLayout(const RunOptions& options) {
+    if (options.LayoutClose) return PrnLayout::Close;
+    if (options.LayoutHighLowClose) return PrnLayout::HighLowClose;
+    if (options.LayoutVolumeHighLowClose) return PrnLayout::VolumeHighLowClose;
+    return PrnLayout::Close;
+}
+
+bool IsDriveFailure(int16_t code) { return code >= 1 && code <= 12; }
+
+// The current line and the six lines read before it: slot 1 is the current
+// line, slot 7 the oldest. Shifting reuses the oldest slot's storage, so
+// reading a line allocates nothing once the slots have grown.
+class History {
+  public:
+    std::string& slot(int k) { return slots_[(head_ + k - 1) % kSlots]; }
+    void shift() {
+        head_ = (head_ + kSlots - 1) % kSlots;
+        slots_[head_].clear();
+    }
+    void clear() {
+        for (auto& s : slots_) s.clear();
+        head_ = 0;
+    }
+
+  private:
+    static constexpr int kSlots = 7;
+    std::array<std::string, kSlots> slots_;
+    int head_ = 0;
+};
+
+// Reads one input file, issue by issue.
+class CaptureReader {
+  public:
+    CaptureReader(Engine& engine, host::LineReader& reader, std::string_view path)
+        : e_(engine), reader_(reader), path_(path) {}
+
+    void run() {
+        history_.clear();
+        while (true) {
+            history_.shift();
+            if (!readLine()) break;
+            // The last line of a file is never examined for an issue header.
+            if (last_) break;
+            const std::string& line = history_.slot(1);
+            if (line.empty() || !IsIssueHeader(line)) continue;
+            if (!OpenIssueFiles(e_, line, files_)) return;
+            ++e_.state.IssueCount;
+            e_.hooks.IssueCountChanged(e_.state);
+            columnTable();
+            if (e_.state.EndState != InputState::Running || last_ || e_.state.RunHalted) break;
+            if (!e_.options.LogMarked && e_.options.TkrMarked) break;
+        }
+    }
+
+  private:
+    bool tkrWanted() const { return files_.newFile && e_.options.OutputTkr; }
+
+    // Reads the next line into slot 1. False when there was none (or the
+    // file could not be read further, which is reported).
+    bool readLine() {
+        std::string& line = history_.slot(1);
+        if (!reader_.next(line)) {
+            reportReadError();
+            last_ = true;
+            return false;
+        }
+        e_.state.BytesRead += line.size() + 1;
+        last_ = reader_.atEnd();
+        if (last_) reportReadError();
+        return true;
+    }
+
+    void reportReadError() {
+        if (reader_.code() == 0 || readErrorReported_) return;
+        readErrorReported_ = true;
+        ++e_.state.FileErrors;
+        e_.hooks.FileError(path_, reader_.code(), FileAction::Read);
+    }
+
+    // The keyboard between two lines of a table.
+    void lookForEsc() {
+        if (e_.hooks.EscPressed()) e_.state.EndState = InputState::Interrupted;
+    }
+
+    // Shifts the history, looks for Esc and reads the next line of a table.
+    // False when the table is to be finished before a line is read.
+    bool nextTableLine() {
+        history_.shift();
+        lookForEsc();
+        if (e_.state.EndState != InputState::Running) return false;
+        if (!readLine()) {
+            e_.state.EndState = InputState::EndOfInput;
+            return false;
+        }
+        if (last_) e_.state.EndState = InputState::EndOfInput;
+        return true;
+    }
+
+    bool atEndOfInput() const { return e_.state.EndState == InputState::EndOfInput; }
+
+    // The line before the column rule and the rule itself go into a new TKR
+    // file each time a rule is passed.
+    void tableStarts() {
+        started_ = true;
+        if (tkrWanted()) files_.tkr.headingPair(history_.slot(3), history_.slot(2));
+    }
+
+    void columnTable() {
+        started_ = false;
+        if (tkrWanted()) {
+            files_.tkr.firstHeaderLines(history_.slot(3), history_.slot(2), history_.slot(1));
+        }
+        while (true) {
+            if (!nextTableLine()) return finishTable();
+            const std::string& line = history_.slot(1);
+            if (line.empty()) {
+                if (IsColumnRule(history_.slot(2))) tableStarts();
+                continue;
+            }
+            if (IsTableEnd(line)) return finishTable();
+            if (IsColumnRule(history_.slot(2))) tableStarts();
+            if (!started_) continue;
+            if (!StartsWithDigit(line)) {
+                if (atEndOfInput()) return finishTable();
+                continue;
+            }
+            if (line.find('.') != std::string::npos) return decimalTable();
+            ColumnRecord(line, record_);
+            if (!acceptLine(line, TableForm::Column)) return finishTable();
+            if (atEndOfInput()) return finishTable();
+        }
+    }
+
+    void decimalTable() {
+        if (tkrWanted()) {
+            const std::array<std::string_view, 6> before = {history_.slot(7), history_.slot(6),
+                                                            history_.slot(5), history_.slot(4),
+                                                            history_.slot(3), history_.slot(2)};
+            bool deleteFailed = false;
+            if (int16_t code = files_.tkr.freshStart(e_.fs, before, deleteFailed); code != 0) {
+                if (deleteFailed) {
+                    e_.hooks.Beep();
+                } else {
+                    outputFailed(files_.tkr.path(), code, FileAction::Open);
+                }
+                return finishTable();
+            }
+        }
+        if (!decimalLine()) return;
+        if (atEndOfInput()) return finishTable();
+        while (true) {
+            if (!nextTableLine()) return finishTable();
+            const std::string& line = history_.slot(1);
+            if (!StartsWithDigit(line)) {
+                if (atEndOfInput()) return finishTable();
+                continue;
+            }
+            if (!decimalLine()) return;
+            if (atEndOfInput()) return finishTable();
+        }
+    }
+
+    // One price line of the decimal form. A word count that fits no layout
+    // ends the issue without the line. False when the issue has ended.
+    bool decimalLine() {
+        const std::string& line = history_.slot(1);
+        if (!DecimalRecord(line, record_)) {
+            e_.hooks.Beep();
+            finishTable();
+            return false;
+        }
+        if (!acceptLine(line, TableForm::Decimal)) {
+            finishTable();
+            return false;
+        }
+        return true;
+    }
+
+    // Counts the price line and writes it to the issue's files. False when
+    // an output file failed.
+    bool acceptLine(std::string_view line, TableForm form) {
+        ++e_.state.QuoteCount;
+        e_.hooks.QuoteCountChanged(e_.state);
+        if (e_.options.OutputTkr) files_.tkr.priceLine(line);
+        if (e_.options.OutputPrn) files_.prn.write(record_, line, form);
+        return checkOutput();
+    }
+
+    // A failed write stops the run; it is reported once.
+    bool checkOutput() {
+        if (int16_t code = files_.tkr.failure(); code != 0) {
+            outputFailed(files_.tkr.path(), code, FileAction::Write);
+            return false;
+        }
+        if (int16_t code = files_.prn.failure(); code != 0) {
+            outputFailed(files_.prn.path(), code, FileAction::Write);
+            return false;
+        }
+        return true;
+    }
+
+    void outputFailed(std::string_view path, int16_t code, FileAction action) {
+        e_.state.RunHalted = true;
+        if (outputErrorReported_) return;
+        outputErrorReported_ = true;
+        ++e_.state.FileErrors;
+        e_.hooks.FileError(path, code, action);
+    }
+
+    // Closes the issue's files; after Esc its output is discarded. Then the
+    // keyboard is flushed.
+    void finishTable() {
+        if (files_.tkr.isOpen()) {
+            if (int16_t code = files_.tkr.close(); code != 0) {
+                outputFailed(files_.tkr.path(), code, FileAction::Write);
+            }
+        }
+        if (files_.prn.isOpen()) {
+            if (int16_t code = files_.prn.close(); code != 0) {
+                outputFailed(files_.prn.path(), code, FileAction::Write);
+            }
+        }
+        if (e_.state.EndState == InputState::Interrupted) {
+            if (e_.options.OutputTkr) files_.tkr.discard(e_.fs, files_.newFile);
+            if (e_.options.OutputPrn) files_.prn.discard(e_.fs);
+        }
+        e_.hooks.FlushKeyboard();
+    }
+
+    Engine& e_;
+    host::LineReader& reader_;
+    std::string_view path_;
+    History history_;
+    IssueFiles files_;
+    QuoteRecord record_;
+    bool last_ = false;
+    bool started_ = false;
+    bool readErrorReported_ = false;
+    bool outputErrorReported_ = false;
+};
+
+// Closes every output file of the issue after a failed open and answers it.
+// A TKR file that the open has just created goes again: left empty, it
+// would later take price lines without the header lines a reader needs.
+void OpenFailed(Engine& engine, IssueFiles& files, std::string_view path, int16_t code) {
+    if (files.tkr.isOpen()) {
+        files.tkr.discard(engine.fs, files.newFile);
+    }
+    files.prn.close();
+    engine.state.RunHalted = true;
+    if (IsDriveFailure(code)) {
+        if (engine.hooks.DriveNotResponding(path, code) == DriveAnswer::Abort) {
+            throw host::EndProgram{0, {}};
+        }
+        return;
+    }
+    ++engine.state.FileErrors;
+    engine.hooks.FileError(path, code, FileAction::Open);
+}
+
+// The value of the text whole "." fraction. Words of digits only (the usual
+// case) are read directly; anything else through the joined text.
+double JoinedValue(std::string_view whole, std::string_view fraction) {
+    auto digitsOnly = [](std::string_view w) {
+        for (char c : w) {
+            if (!IsDigit(c)) return false;
+        }
+        return true;
+    };
+    if (whole.size() + fraction.size() <= 15 && digitsOnly(whole) && digitsOnly(fraction) &&
+        !(whole.empty() && fraction.empty())) {
+        // At most 15 digits: the integer and the power of ten are exact, so
+        // the one division is correctly rounded, as the text conversion is.
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        uint64_t digits = 0;
+        for (char c : whole) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : fraction) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        return static_cast<double>(digits) / kPow10[fraction.size()];
+    }
+    std::string joined(whole);
+    joined += '.';
+    joined.append(fraction);
+    return NumericValue(joined);
+}
+
+}  // namespace
+
+bool IsIssueHeader(std::string_view line) { return line.starts_with("Cusip"); }
+bool IsColumnRule(std::string_view line) { return line.starts_with("--------- "); }
+bool IsTableEnd(std::string_view line) { return line.starts_with("Prices A"); }
+
+std::string IssueName(std::string_view header) {
+    int16_t position = 0;
+    if (header.size() <= static_cast<size_t>(INT16_MAX)) {
+        services::FindLast(position, 0, header, ":");
+    } else {
+        // Beyond the reach of a 16-bit position; the same search.
+        const size_t colon = header.rfind(':');
+        position = 0;
+        if (colon != std::string_view::npos) {
+            header.remove_prefix(colon + 1);
+        }
+    }
+    std::string name(header.substr(static_cast<size_t>(position)));
+    int16_t length = 0;
+    services::RemoveChars(name, " ", length);
+    return name;
+}
+
+std::string IssueFileName(std::string_view issueName) {
+    constexpr size_t kNameLength = 8;
+    std::string name(issueName.substr(0, kNameLength));
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsForbiddenInName(u)) {
+            c = '_';
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    if (name.empty()) name.assign(1, '_');
+    return name;
+}
+
+float ColumnPrice(std::string_view field) {
+    const std::string_view text = WithoutBlanksAround(field);
+    // Most fields hold only digits, blanks and slashes ("113 1/2"): the words
+    // are then the runs of digits, read here directly.
+    uint64_t values[3] = {};
+    int count = 0, digits = 0;
+    bool simple = true;
+    for (char c : text) {
+        if (IsDigit(c)) {
+            if (digits == 0 && ++count > 5) break;
+            if (++digits > 15) {
+                simple = false;
+                break;
+            }
+            if (count <= 3)
+                values[count - 1] = values[count - 1] * 10 + static_cast<uint64_t>(c - '0');
+        } else if (c == ' ' || c == '/') {
+            digits = 0;
+        } else {
+            simple = false;
+            break;
+        }
+    }
+    double whole, numerator, denominator;
+    if (simple) {
+        if (count != 1 && count != 3) return 0.0f;
+        whole = static_cast<double>(values[0]);
+        if (count == 1) return SingleValue(whole);
+        numerator = static_cast<double>(values[1]);
+        denominator = static_cast<double>(values[2]);
+    } else {
+        std::array<std::string_view, 6> words{};
+        int16_t n = 5;
+        SplitWords(text, n, words);
+        if (n == 1) return SingleValue(NumericValue(words[1]));
+        if (n != 3) return 0.0f;
+        whole = NumericValue(words[1]);
+        numerator = NumericValue(words[2]);
+        denominator = NumericValue(words[3]);
+    }
+    if (denominator == 0.0) return SingleValue(whole);
+    return SingleValue(whole + numerator / denominator);
+}
+
+void ColumnRecord(std::string_view line, QuoteRecord& record) {
+    std::string_view date = WithoutBlanksAround(Columns(line, 1, 9));
+    if (!date.empty() && !IsDigit(date.back())) date.remove_suffix(1);
+    record.date.assign(date);
+
+    // The volume without blanks around it and without its commas.
+    const std::string_view grouped = WithoutBlanksAround(Columns(line, 10, 12));
+    char digits[12];
+    size_t n = 0;
+    for (char c : grouped) {
+        if (c != ',') digits[n++] = c;
+    }
+    RightJustifyVolume(std::string_view(digits, n), record.volume);
+
+    record.high = ColumnPrice(Columns(line, 25, 10));
+    record.low = ColumnPrice(Columns(line, 37, 10));
+    record.close = ColumnPrice(Columns(line, 49, 10));
+}
+
+bool DecimalRecord(std::string_view line, QuoteRecord& record) {
+    constexpr int16_t kMaxWords = 15;
+    std::array<std::string_view, kMaxWords + 1> words{};
+    int16_t count = kMaxWords;
+    SplitWords(line, count, words);
+    // A word beyond the number found counts as empty.
+    auto word = [&](int i) {
+        return i <= count ? words[static_cast<size_t>(i)] : std::string_view{};
+    };
+    auto price = [&](int i) { return SingleValue(JoinedValue(word(i), word(i + 1))); };
+    const bool closeOnly = count >= 4 && count <= 6;
+    const bool full = count == 10 || count == 11;
+    if (!closeOnly && !full) return false;
+    record.date.assign(word(1));
+    record.date += '/';
+    record.date.append(word(2));
+    record.date += '/';
+    record.date.append(word(3));
+    if (closeOnly) {
+        record.volume.assign("        0");
+        record.high = 0.0f;
+        record.low = 0.0f;
+        record.close = price(4);
+    } else {
+        RightJustifyVolume(word(4), record.volume);
+        record.high = price(5);
+        record.low = price(7);
+        record.close = price(9);
+    }
+    return true;
+}
+
+bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) {
+    files.name = IssueName(header);
+    files.fileName = IssueFileName(files.name);
+    const std::string tkrName = TkrFileName(engine.paths.tkrPath, files.fileName);
+    files.newFile = EntryExists(engine.fs, tkrName) != 0;
+    if (engine.options.OutputTkr) {
+        if (int16_t code = files.tkr.open(engine.fs, tkrName); code != 0) {
+            OpenFailed(engine, files, tkrName, code);
+            return false;
+        }
+    }
+    if (engine.options.OutputPrn) {
+        const std::string prnName = PrnFileName(engine.paths.prnPath, files.fileName);
+        if (int16_t code = files.prn.create(engine.fs, prnName, ChosenLayout(engine.options));
+            code != 0) {
+            OpenFailed(engine, files, prnName, code);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ProcessCaptureFile(Engine& engine, std::string_view dosPath) {
+    host::File input;
+    if (int16_t code = engine.fs.open(dosPath, host::OpenMode::Read, input); code != 0) {
+        ++engine.state.FileErrors;
+        engine.hooks.FileError(dosPath, code, FileAction::Read);
+        return;
+    }
+    engine.state.BytesRead = 0;
+    host::LineReader reader(input);
+    CaptureReader(engine, reader, dosPath).run();
+}
+
+}  // namespace quotes

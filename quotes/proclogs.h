@@ -1,0 +1,78 @@
+// PROCLOGS: the LOG capture parser.
+//
+// Reads a captured MMM-34 session (or a TKR file, which has the same shape)
+// and, issue by issue, copies the price lines of each table into the issue's
+// TKR file and writes them as PRN lines. Tables come in the column form
+// (113 1/2 in fixed columns) or the decimal form (113.50, read word by word);
+// a table switches to the decimal form at its first price line holding a
+// full stop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/dos_fs.h"
+#include "quotes/prn_file.h"
+#include "quotes/quote_record.h"
+#include "quotes/run_hooks.h"
+#include "quotes/tkr_file.h"
+
+namespace quotes {
+
+// What the parser works with: the files, the options of the run, its counters
+// and the hooks to the outside.
+struct Engine {
+    host::DosFs& fs;
+    const RunOptions& options;
+    const OutputPaths& paths;
+    RunState& state;
+    RunHooks& hooks;
+};
+
+// Reads one LOG or TKR file (a DOS path) from start to end. Reads and updates
+// state.EndState, RunHalted and the counters. Ends the program (by
+// host::EndProgram) when a drive error is answered with A.
+void ProcessCaptureFile(Engine& engine, std::string_view dosPath);
+
+// The issue's output files while its table is read.
+struct IssueFiles {
+    std::string name;      // the issue name from the header line
+    std::string fileName;  // the name of its TKR and PRN files, without extension
+    bool newFile = false;  // no TKR file of that name existed at the header
+    TkrFile tkr;
+    PrnFile prn;
+};
+
+// At an issue header: the issue name, the new-file flag, and the issue's
+// files opened as the options ask. Returns false, with RunHalted set, when
+// a file could not be opened; every file is closed then.
+bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files);
+
+// The issue name of a header line: the text after its last colon (the whole
+// line without one), every blank removed.
+std::string IssueName(std::string_view header);
+
+// The file name an issue name gives: its first eight characters, with every
+// character that DOS does not allow in a file name replaced by "_" and
+// letters in upper case; "_" for an empty name. The name can never reach
+// outside its directory.
+std::string IssueFileName(std::string_view issueName);
+
+// The line kinds of the grammar.
+bool IsIssueHeader(std::string_view line);  // begins with "Cusip"
+bool IsColumnRule(std::string_view line);   // begins with nine hyphens and a blank
+bool IsTableEnd(std::string_view line);     // begins with "Prices A"
+
+// A price line of the column form as a record.
+void ColumnRecord(std::string_view line, QuoteRecord& record);
+
+// A price line of the decimal form as a record; false when its word count
+// fits no layout (4, 5 or 6 words; 10 or 11 words).
+bool DecimalRecord(std::string_view line, QuoteRecord& record);
+
+// The price of a column-form field: "113 1/2" is 113.5, "112" is 112. Other
+// shapes (an empty field, a bare fraction) give 0; a fraction with a zero
+// denominator gives its whole part.
+float ColumnPrice(std::string_view field);
+
+}  // namespace quotes

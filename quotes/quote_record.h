@@ -1,0 +1,34 @@
+// One price record, built from one price line of a table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quotes {
+
+// The two forms of price table: whole numbers with fractions in fixed
+// columns (113 1/2), or prices with a decimal point read word by word (113.50).
+enum class TableForm { Column, Decimal };
+
+struct QuoteRecord {
+    std::string date;    // as printed
+    std::string volume;  // exactly nine characters, right-justified
+    float high = 0;
+    float low = 0;
+    float close = 0;
+};
+
+inline constexpr size_t kVolumeWidth = 9;
+
+// The nine-character volume: the text right-justified with leading blanks; a
+// longer text keeps its first nine characters.
+inline void RightJustifyVolume(std::string_view text, std::string& volume) {
+    if (text.size() >= kVolumeWidth) {
+        volume.assign(text.substr(0, kVolumeWidth));
+    } else {
+        volume.assign(kVolumeWidth - text.size(), ' ');
+        volume.append(text);
+    }
+}
+
+}  // namespace quotes

@@ -1,0 +1,164 @@
+#include "quotes/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace quotes {
+namespace {
+
+// The rounding rule written the slow, obvious way: seven significant digits
+// of the single-precision value from the library's conversion, then half up
+// at the second decimal place, in decimal text.
+std::string ReferenceHundredths(float value) {
+    char text[64];
+    auto res =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 6);
+    *res.ptr = '\0';
+    std::string digits;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    const int exponent = std::atoi(p + 1);
+    // value = 0.digits * 10^(exponent + 1); keep digits up to the hundredths.
+    const int integerDigits = exponent + 1;
+    const int keep = integerDigits + 2;
+    if (keep <= 0) {
+        if (keep == 0 && digits[0] >= '5') return "1";
+        return "0";
+    }
+    while (static_cast<int>(digits.size()) <= keep) digits += '0';
+    std::string kept = digits.substr(0, keep);
+    if (digits[keep] >= '5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        if (i < 0) {
+            kept.insert(0, "1");
+        } else {
+            ++kept[i];
+        }
+    }
+    const size_t first = kept.find_first_not_of('0');
+    return first == std::string::npos ? "0" : kept.substr(first);
+}
+
+TEST(Hundredths, RoundsTheSinglePrecisionDigitsHalfUp) {
+    struct Case {
+        float value;
+        const char* hundredths;
+    };
+    const Case cases[] = {
+        {113.125f, "11313"},  // 113 1/8
+        {113.625f, "11363"},  // 113 5/8
+        {112.875f, "11288"},  // 112 7/8
+        {113.5f, "11350"},
+        {0.0f, "0"},
+        {0.004f, "0"},
+        {0.005f, "1"},    // the float below 0.005, whose seven digits are 5000000
+        {0.145f, "15"},   // 0.14499999... at single precision is 0.1450000
+        {1.005f, "101"},  // 1.00499999... reads 1.005000
+        {2.675f, "268"},
+        {999.995f, "100000"},
+        {9999999.0f, "999999900"},
+        {12345678.0f, "1234568000"},  // beyond seven digits
+        {-113.125f, "11313"},
+        {FLT_MAX, "34028230000000000000000000000000000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Hundredths(c.value), c.hundredths) << c.value;
+}
+
+TEST(Hundredths, AgreesWithTheDecimalRuleOnManyValues) {
+    // Prices in eighths, sixteenths and cents, and random values across the
+    // range the fast path covers and beyond it.
+    for (int i = 0; i < 200000; ++i) {
+        const float eighths = static_cast<float>(i) / 8.0f;
+        ASSERT_EQ(Hundredths(eighths), ReferenceHundredths(eighths)) << eighths;
+        const float cents = static_cast<float>(i) / 100.0f;
+        ASSERT_EQ(Hundredths(cents), ReferenceHundredths(cents)) << cents;
+        const float sixteenths = 100.0f + static_cast<float>(i) / 16.0f;
+        ASSERT_EQ(Hundredths(sixteenths), ReferenceHundredths(sixteenths)) << sixteenths;
+    }
+    std::mt19937 rng(1991);
+    std::uniform_int_distribution<uint32_t> bits(0, 0x7F7FFFFF);  // all finite positive floats
+    for (int i = 0; i < 500000; ++i) {
+        uint32_t b = bits(rng);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        ASSERT_EQ(Hundredths(f), ReferenceHundredths(f)) << f;
+        const float small = static_cast<float>(b % 100000000) / 1000.0f;
+        ASSERT_EQ(Hundredths(small), ReferenceHundredths(small)) << small;
+    }
+}
+
+TEST(AppendNumberField, WidthsSignsAndOverflow) {
+    struct Case {
+        float value;
+        int places;
+        const char* text;
+    };
+    const Case cases[] = {
+        {113.5f, 3, "113.50"},      {112.875f, 3, "112.88"},
+        {5.25f, 3, "  5.25"},       {0.5f, 3, "  0.50"},  // a zero before the point
+        {0.0f, 3, "  0.00"},        {-1.5f, 3, " -1.50"},
+        {-99.5f, 3, "-99.50"},      {-100.0f, 3, "%-100.00"},
+        {999.99f, 3, "999.99"},     {999.995f, 3, "%1000.00"},  // overflows once rounded
+        {1250.0f, 3, "%1250.00"},   {1250.0f, 4, "1250.00"},
+        {112.88f, 4, " 112.88"},    {9999.994f, 4, "9999.99"},
+        {10000.0f, 4, "%10000.00"}, {0.005f, 4, "   0.01"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendNumberField(out, c.value, c.places);
+        EXPECT_EQ(out, std::string("x") + c.text) << c.value;
+    }
+}
+
+TEST(NumericValue, ReadsTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"113", 113},     {"  113.50", 113.5}, {"113.", 113}, {".5", 0.5},
+        {"-2.25", -2.25}, {"+7", 7},           {"12abc", 12}, {"1.2.3", 1.2},
+        {"", 0},          {"abc", 0},          {"-", 0},      {".", 0},
+        {"113.-5", 113},  {"1 2", 1},          {"0012", 12},  {"1,234", 1},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << c.text;
+}
+
+TEST(NumericValue, AgreesWithTheLibraryConversion) {
+    // Short texts take a fast path; it must give the correctly rounded value.
+    std::mt19937 rng(34);
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const int whole = static_cast<int>(rng() % 12), fraction = static_cast<int>(rng() % 12);
+        for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + rng() % 10);
+        if (fraction > 0 || rng() % 2) text += '.';
+        for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + rng() % 10);
+        if (text.find_first_of("0123456789") == std::string::npos) continue;
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+        ASSERT_EQ(NumericValue(text), expected) << text;
+    }
+}
+
+TEST(NumericValue, HugeAndTinyTextStayInRange) {
+    const std::string huge(400, '9');
+    EXPECT_TRUE(std::isinf(NumericValue(huge)));
+    EXPECT_EQ(SingleValue(NumericValue(huge)), FLT_MAX);
+    EXPECT_EQ(SingleValue(-NumericValue(huge)), -FLT_MAX);
+    EXPECT_EQ(SingleValue(1e39), FLT_MAX);
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    EXPECT_EQ(NumericValue(tiny), 0.0);
+    EXPECT_EQ(SingleValue(std::nan("")), 0.0f);
+}
+
+}  // namespace
+}  // namespace quotes

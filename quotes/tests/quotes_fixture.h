@@ -1,0 +1,147 @@
+// A temporary data folder as drive C:, with LOG, TKR and PRN directories,
+// and hooks that record what the engine reports.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_fs.h"
+#include "quotes/proclogs.h"
+#include "quotes/run_hooks.h"
+
+namespace quotes::testing {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tally-quotes-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        root_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    const std::filesystem::path& root() const { return root_; }
+
+  private:
+    std::filesystem::path root_;
+};
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Lines joined with a line end after each.
+inline std::string Lines(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
+    std::string text;
+    for (const auto& l : lines) {
+        text += l;
+        text += end;
+    }
+    return text;
+}
+
+// A column-form price line: date in columns 1-9, volume right-aligned in
+// 10-21, high in 25-34, low in 37-46 and close in 49-58.
+inline std::string ColumnLine(std::string_view date, std::string_view volume, std::string_view high,
+                              std::string_view low, std::string_view close) {
+    auto right = [](std::string_view text, size_t width) {
+        std::string s(width > text.size() ? width - text.size() : 0, ' ');
+        return s + std::string(text);
+    };
+    std::string line(date);
+    line.resize(9, ' ');
+    line += right(volume, 12);
+    line += "   ";
+    line += right(high, 10);
+    line += "  ";
+    line += right(low, 10);
+    line += "  ";
+    line += right(close, 10);
+    return line;
+}
+
+struct RecordingHooks : RunHooks {
+    struct Error {
+        std::string path;
+        int16_t code;
+        FileAction action;
+    };
+    int escAtCall = -1;  // the EscPressed call (1-based) that finds Esc
+    int escCalls = 0;
+    int beeps = 0;
+    int flushes = 0;
+    int64_t lastQuoteCount = 0;
+    int64_t lastIssueCount = 0;
+    std::vector<std::string> filesStarted;
+    std::vector<Error> errors;
+    std::vector<std::string> driveErrors;
+    DriveAnswer driveAnswer = DriveAnswer::Halt;
+
+    void FileStarted(const RunState& s, std::string_view path) override {
+        filesStarted.emplace_back(path);
+    }
+    void IssueCountChanged(const RunState& s) override { lastIssueCount = s.IssueCount; }
+    void QuoteCountChanged(const RunState& s) override { lastQuoteCount = s.QuoteCount; }
+    bool EscPressed() override { return ++escCalls == escAtCall; }
+    DriveAnswer DriveNotResponding(std::string_view path, int16_t code) override {
+        driveErrors.emplace_back(path);
+        return driveAnswer;
+    }
+    void Beep() override { ++beeps; }
+    void FlushKeyboard() override { ++flushes; }
+    void FileError(std::string_view path, int16_t code, FileAction action) override {
+        errors.push_back({std::string(path), code, action});
+    }
+};
+
+class CaptureTest : public ::testing::Test {
+  protected:
+    CaptureTest() : fs_({{'C', tmp_.root()}}) {
+        for (const char* dir : {"LOG", "TKR", "PRN"})
+            std::filesystem::create_directory(tmp_.root() / dir);
+        paths_.tkrPath = "C:\\TKR\\";
+        paths_.prnPath = "C:\\PRN\\";
+        options_.LogMarked = true;
+    }
+
+    std::filesystem::path host(std::string_view relative) const { return tmp_.root() / relative; }
+    void writeLog(std::string_view name, std::string_view content) {
+        WriteFile(host(std::string("LOG/") + std::string(name)), content);
+    }
+    std::string read(std::string_view relative) const { return ReadFile(host(relative)); }
+    bool exists(std::string_view relative) const { return std::filesystem::exists(host(relative)); }
+
+    // Reads C:\LOG\<name> as the processing run would.
+    void process(std::string_view name, std::string_view dir = "C:\\LOG\\") {
+        state_.EndState = InputState::Running;
+        Engine engine{fs_, options_, paths_, state_, hooks_};
+        ProcessCaptureFile(engine, std::string(dir) + std::string(name));
+    }
+
+    TempFolder tmp_;
+    host::DosFs fs_;
+    RunOptions options_;
+    OutputPaths paths_;
+    RunState state_;
+    RecordingHooks hooks_;
+};
+
+}  // namespace quotes::testing

@@ -1,0 +1,160 @@
+// Price lines as records, issue names and the file names made from them.
+#include <gtest/gtest.h>
+
+#include "quotes/proclogs.h"
+#include "quotes_fixture.h"
+
+namespace quotes {
+namespace {
+
+using testing::ColumnLine;
+
+TEST(ColumnRecord, ReadsTheFixedColumns) {
+    QuoteRecord r;
+    ColumnRecord(ColumnLine(" 1/02/91", "1,234,500", "113 1/2", "111 3/4", "112"), r);
+    EXPECT_EQ(r.date, "1/02/91");
+    EXPECT_EQ(r.volume, "  1234500");
+    EXPECT_FLOAT_EQ(r.high, 113.5f);
+    EXPECT_FLOAT_EQ(r.low, 111.75f);
+    EXPECT_FLOAT_EQ(r.close, 112.0f);
+}
+
+TEST(ColumnRecord, DateLosesATrailingNonDigitAndVolumeItsCommas) {
+    QuoteRecord r;
+    ColumnRecord(ColumnLine("12/31/91*", "12,345,678,901", "1", "2", "3"), r);
+    EXPECT_EQ(r.date, "12/31/91");
+    EXPECT_EQ(r.volume, "123456789");  // a longer volume keeps its first nine characters
+    ColumnRecord(ColumnLine(" 1/02/91", "0", "0", "0", "0"), r);
+    EXPECT_EQ(r.volume, "        0");
+}
+
+TEST(ColumnRecord, ShortLinesGiveEmptyFields) {
+    QuoteRecord r;
+    r.high = r.low = r.close = 5;
+    ColumnRecord(" 1/02/91", r);
+    EXPECT_EQ(r.date, "1/02/91");
+    EXPECT_EQ(r.volume, "         ");
+    EXPECT_EQ(r.high, 0.0f);
+    EXPECT_EQ(r.low, 0.0f);
+    EXPECT_EQ(r.close, 0.0f);
+}
+
+TEST(ColumnPrice, Shapes) {
+    struct Case {
+        const char* field;
+        float value;
+    };
+    const Case cases[] = {
+        {"113 1/2", 113.5f},
+        {"  111 3/4  ", 111.75f},
+        {"112", 112.0f},
+        {"113 1/8", 113.125f},
+        {"", 0.0f},
+        {"3/4", 0.0f},
+        {"1 2 3 4", 0.0f},
+        {"7 1/0", 7.0f},
+        {"0 0/0", 0.0f},
+        {"12.5", 0.0f},  // the decimal form is not read by columns: two words
+        // Other delimiters and brackets split as the word splitter does.
+        {"113,1/2", 113.5f},
+        {"113\t1/2", 113.5f},
+        {"(1 1/2)", 1.0f},
+        {"1 2 3 4 5 6 7", 0.0f},
+        {"0000000000000001 1/2", 1.5f},
+        {"/", 0.0f},
+        {"7", 7.0f},
+        {"-3", -3.0f},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(ColumnPrice(c.field), c.value) << c.field;
+}
+
+TEST(DecimalRecord, TenWordsGiveTheFullRecord) {
+    QuoteRecord r;
+    ASSERT_TRUE(DecimalRecord("01/02/91     1234    113.50   111.75   112.88", r));
+    EXPECT_EQ(r.date, "01/02/91");
+    EXPECT_EQ(r.volume, "     1234");
+    EXPECT_FLOAT_EQ(r.high, 113.5f);
+    EXPECT_FLOAT_EQ(r.low, 111.75f);
+    EXPECT_FLOAT_EQ(r.close, 112.88f);
+    // Signs and leading zeros read as in the joined text.
+    ASSERT_TRUE(DecimalRecord("01/02/91 1234 -113.50 0111.750 112.x", r));
+    EXPECT_FLOAT_EQ(r.high, -113.5f);
+    EXPECT_FLOAT_EQ(r.low, 111.75f);
+    EXPECT_FLOAT_EQ(r.close, 112.0f);
+    // An eleventh word is ignored.
+    ASSERT_TRUE(DecimalRecord("01/02/91 1234 113.50 111.75 112.88 X", r));
+    EXPECT_FLOAT_EQ(r.close, 112.88f);
+}
+
+TEST(DecimalRecord, FourToSixWordsGiveTheCloseOnly) {
+    QuoteRecord r;
+    r.high = r.low = 9;
+    ASSERT_TRUE(DecimalRecord("01/02/91   112.5", r));
+    EXPECT_EQ(r.date, "01/02/91");
+    EXPECT_EQ(r.volume, "        0");
+    EXPECT_EQ(r.high, 0.0f);
+    EXPECT_EQ(r.low, 0.0f);
+    EXPECT_FLOAT_EQ(r.close, 112.5f);
+    ASSERT_TRUE(DecimalRecord("01/02/91 112", r));  // four words: the fifth counts as empty
+    EXPECT_FLOAT_EQ(r.close, 112.0f);
+    ASSERT_TRUE(DecimalRecord("01/02/91 112.25 x", r));
+    EXPECT_FLOAT_EQ(r.close, 112.25f);
+}
+
+TEST(DecimalRecord, OtherWordCountsAreRejected) {
+    QuoteRecord r;
+    for (const char* line :
+         {"01/02/91", "01/02/91 1 2 3 4", "01/02/91 1,234,567 113.50 111.75 112.88",
+          "01/02/91 1 2 3 4 5 6 7 8 9 10 11 12 13"}) {
+        EXPECT_FALSE(DecimalRecord(line, r)) << line;
+    }
+    // Thousands commas that happen to make ten words are taken.
+    EXPECT_TRUE(DecimalRecord("01/02/91 1,234 113.50 111.75 112", r));
+}
+
+TEST(IssueName, TextAfterTheLastColonWithoutBlanks) {
+    EXPECT_EQ(IssueName("Cusip: 459200101  Intl Bus Mach: I B M "), "IBM");
+    EXPECT_EQ(IssueName("Cusip 459200101 IBM"), "Cusip459200101IBM");
+    EXPECT_EQ(IssueName("Cusip:"), "");
+}
+
+TEST(IssueName, LongHeaderLines) {
+    std::string header = "Cusip " + std::string(70000, 'x') + ": TAIL";
+    EXPECT_EQ(IssueName(header), "TAIL");
+}
+
+TEST(IssueFileName, StaysInsideItsDirectory) {
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"IBM", "IBM"},
+        {"MICROSOFTCORP", "MICROSOF"},
+        {"msft", "MSFT"},
+        {"../../ETC", "______ET"},
+        {"..", "__"},
+        {"A\\B/C:D", "A_B_C_D"},
+        {"X*?<>|\"+", "X_______"},
+        {"=;,[]", "_____"},
+        {"", "_"},
+        {"A.B", "A_B"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IssueFileName(c.name), c.file) << c.name;
+    EXPECT_EQ(IssueFileName(std::string("A\0B\x1f\x7f", 5)), "A_B__");
+    EXPECT_EQ(IssueFileName("\x80\xe9Z"), "\x80\xe9Z");  // code page letters are allowed
+}
+
+TEST(LineKinds, RecognisedByTheirBeginnings) {
+    EXPECT_TRUE(IsIssueHeader("Cusip: 1"));
+    EXPECT_FALSE(IsIssueHeader("CUSIP: 1"));
+    EXPECT_FALSE(IsIssueHeader(" Cusip"));
+    EXPECT_TRUE(IsColumnRule("--------- ------"));
+    EXPECT_FALSE(IsColumnRule("---------"));
+    EXPECT_FALSE(IsColumnRule("----------"));
+    EXPECT_TRUE(IsTableEnd("Prices Adjusted"));
+    EXPECT_FALSE(IsTableEnd("Prices a"));
+}
+
+}  // namespace
+}  // namespace quotes

@@ -1,0 +1,36 @@
+#include "shell/commands.h"
+
+#include "shell/process_run.h"
+
+namespace shell {
+
+namespace {
+
+// The commands whose modules are not wired into this build yet. Each does
+// nothing; the dispatch then ends the key the way it always ends.
+void ConfigureNotWired(Program&) {}
+void ProcommNotWired(Program&) {}
+void WordProcessorNotWired(Program&) {}
+void ScriptRequestNotWired(Program&) {}
+void SpreadsheetNotWired(Program&) {}
+void DeleteFilesNotWired(Program&) {}
+void RenameFileNotWired(Program&, const std::string&, std::string_view) {}
+void ViewFileNotWired(Program&, const std::string&) {}
+
+}  // namespace
+
+Commands DefaultCommands() {
+    Commands c;
+    c.configure = ConfigureNotWired;
+    c.procomm = ProcommNotWired;
+    c.wordProcessor = WordProcessorNotWired;
+    c.scriptRequest = ScriptRequestNotWired;
+    c.spreadsheet = SpreadsheetNotWired;
+    c.deleteFiles = DeleteFilesNotWired;
+    c.renameFile = RenameFileNotWired;
+    c.processMarkedFiles = ProcessMarkedFiles;
+    c.viewFile = ViewFileNotWired;
+    return c;
+}
+
+}  // namespace shell
