@@ -10,13 +10,14 @@
 #include <map>
 
 #include "host/settings.h"
-#include "host/tests/test_helpers.h"
+#include "tests/support/file_time.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using tally_test::TempFolder;
+using tally_test::TempDir;
 
 // ---------------------------------------------------------------------------
 // Pure pieces
@@ -103,7 +104,7 @@ protected:
         return all;
     }
 
-    TempFolder c_, d_;
+    TempDir c_, d_;
     DosFs fs_;
 };
 
@@ -363,7 +364,7 @@ TEST_F(DosFsTest, DiskSpaceOfAMappedDrive) {
 }
 
 TEST(MakeDosFs, MapsTheSettings) {
-    TempFolder data, other;
+    TempDir data, other;
     Settings settings;
     settings.dataFolder = data.path();
     settings.drives['D'] = other.path();
@@ -393,7 +394,7 @@ class LineReaderTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReaderTest, SplitsLines) {
     const LineCase& c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     fs::path p = dir.write("IN.LOG", c.input);
     DosFs fsys({{'C', dir.path()}});
     File f;
@@ -442,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LineReader, LongLinesComeInPiecesOfTheCap) {
-    TempFolder dir;
+    TempDir dir;
     dir.write("BIG.LOG", std::string(3 * 1024 * 1024, 'x') + "\r\nend\r\n");
     DosFs fsys({{'C', dir.path()}});
     File f;

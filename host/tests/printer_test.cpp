@@ -8,14 +8,15 @@
 #include <string>
 
 #include "host/settings.h"
-#include "host/tests/test_helpers.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 using tally_test::ScopedEnv;
-using tally_test::TempFolder;
+using tally_test::TempDir;
 
 constexpr uint8_t kReady = lpt::kNotBusy | lpt::kSelected;
 
@@ -30,7 +31,7 @@ uint8_t PrintAll(Printer& p, std::string_view text) {
 }
 
 TEST(FilePrinter, AppendsTheBytesAsSent) {
-    TempFolder dir;
+    TempDir dir;
     dir.write("LPT1.TXT", "earlier\r\n");
     auto p = MakeFilePrinter(dir.path() / "LPT1.TXT");
     EXPECT_EQ(p->status(), kReady);
@@ -44,7 +45,7 @@ TEST(FilePrinter, AppendsTheBytesAsSent) {
 }
 
 TEST(FilePrinter, UnwritableFileReportsAnIoError) {
-    TempFolder dir;
+    TempDir dir;
     auto p = MakeFilePrinter(dir.path() / "missing" / "LPT1.TXT");
     EXPECT_EQ(p->status(), lpt::kIoError);
     EXPECT_EQ(p->print('x'), lpt::kIoError);
@@ -52,7 +53,7 @@ TEST(FilePrinter, UnwritableFileReportsAnIoError) {
 }
 
 TEST(CommandPrinter, DataReachesStandardInputOnly) {
-    TempFolder dir;
+    TempDir dir;
     fs::path out = dir.path() / "out.txt";
     auto p = MakeCommandPrinter({"/bin/sh", "-c", "cat > \"$0\"", out.string()}, 5000);
     // Shell syntax in the listing is just text.
@@ -66,7 +67,7 @@ TEST(CommandPrinter, DataReachesStandardInputOnly) {
 }
 
 TEST(CommandPrinter, EachListingIsOneRunOfTheCommand) {
-    TempFolder dir;
+    TempDir dir;
     fs::path out = dir.path() / "jobs.txt";
     auto p =
         MakeCommandPrinter({"/bin/sh", "-c", "{ cat; echo '|'; } >> \"$0\"", out.string()}, 5000);
@@ -107,7 +108,7 @@ TEST(CommandPrinter, CommandThatTakesNothingTimesOut) {
 }
 
 TEST(MakePrinter, UsesTheSettingOrTheSpoolerOrAFile) {
-    TempFolder dir;
+    TempDir dir;
     Settings settings;
     settings.dataFolder = dir.path();
 

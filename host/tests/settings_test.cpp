@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/tests/test_helpers.h"
+#include "tests/support/scoped_env.h"
 
 namespace host {
 namespace {

@@ -6,13 +6,14 @@
 
 #include <sstream>
 
-#include "host/tests/test_helpers.h"
+#include "tests/support/file_time.h"
+#include "tests/support/temp_dir.h"
 
 namespace services {
 namespace {
 
 namespace fs = std::filesystem;
-using tally_test::TempFolder;
+using tally_test::TempDir;
 
 // C: and D: are temporary folders (D: empty), E: is mapped to a folder that
 // is not there, the other letters are not mapped.
@@ -44,7 +45,7 @@ protected:
         return names;
     }
 
-    TempFolder c_, d_;
+    TempDir c_, d_;
     host::DosFs fs_;
 };
 

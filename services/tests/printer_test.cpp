@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "host/tests/test_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace services {
 namespace {
@@ -101,7 +101,7 @@ TEST(PrintText, EmptyTextSendsNothingAndSucceeds) {
 }
 
 TEST(PrintText, ThroughAHostFileAndAFailingOne) {
-    tally_test::TempFolder dir;
+    tally_test::TempDir dir;
     auto good = host::MakeFilePrinter(dir.path() / "LPT1.TXT");
     int16_t sent = -1, status = -1;
     PrintText(*good, 1, "line 1\r\n", sent, status);

@@ -18,17 +18,18 @@
 #include "host/exit.h"
 #include "host/headless.h"
 #include "host/machine.h"
-#include "host/printer.h"
 #include "quotes/batch_tool.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/tests/session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using tally_test::TempDir;
 
 // ---------------------------------------------------------------------------
 // LOG files
@@ -99,11 +100,6 @@ std::string Joined(const std::vector<std::vector<std::string>>& parts) {
     return text;
 }
 
-void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -141,31 +137,22 @@ public:
 class RunSession {
 public:
     explicit RunSession(host::Adapter adapter = host::Adapter::ColourEga) {
-        for (const char* dir : {"LOG", "TKR", "PRN"}) fs::create_directories(folder.path() / dir);
+        testing::MakeDataFolders(folder);
         host::HeadlessBackend::Options o;
         o.adapter = adapter;
         auto b = std::make_unique<ClockedBackend>(o);
         backend = b.get();
-        machine = std::make_unique<host::Machine>(
-            std::move(b),
-            std::make_unique<host::DosFs>(std::vector<host::DriveMapping>{{'C', folder.path()}}),
-            host::MakeFilePrinter(folder.path() / "LPT1.TXT"));
+        machine = tally_test::MakeHeadlessMachine(folder.path(), std::move(b));
         program = std::make_unique<Program>(*machine);
-        Program& p = *program;
-        p.startup.HomeDir = "C:\\";
-        p.startup.ColourDisplay = adapter != host::Adapter::Mono;
-        p.config.logPath = "C:\\LOG\\";
-        p.config.tkrPath = "C:\\TKR\\";
-        p.config.prnPath = "C:\\PRN\\";
-        console::ShadowOn(p.painter, 0, 0x07);  // as start-up leaves it
+        testing::SetUpProgram(*program, adapter);
     }
 
     fs::path host(const std::string& rel) const { return folder.path() / rel; }
     void write(const std::string& rel, const std::string& content) const {
-        WriteFile(host(rel), content);
+        folder.write(rel, content);
     }
-    std::string read(const std::string& rel) const { return ReadFile(host(rel)); }
-    bool exists(const std::string& rel) const { return fs::exists(host(rel)); }
+    std::string read(const std::string& rel) const { return folder.read(rel); }
+    bool exists(const std::string& rel) const { return folder.exists(rel); }
 
     // Runs the main screen until the program ends; the exit code.
     int run() {
@@ -197,7 +184,7 @@ public:
         return n;
     }
 
-    TempFolder folder;
+    TempDir folder;
     ClockedBackend* backend = nullptr;
     std::unique_ptr<host::Machine> machine;
     std::unique_ptr<Program> program;
@@ -651,10 +638,10 @@ TEST(ProcessRun, TkrAndPrnFilesEqualTheBatchToolsByteForByte) {
         s.backend->keys({"space", "F10", "x"});
         EXPECT_EQ(s.runAndExit(), 0);
 
-        TempFolder batch;
-        WriteFile(batch.path() / "S1.LOG", log);
-        WriteFile(batch.path() / "TKR/OLD.TKR", oldTkr);
-        fs::create_directories(batch.path() / "PRN");
+        TempDir batch;
+        batch.write("S1.LOG", log);
+        batch.write("TKR/OLD.TKR", oldTkr);
+        batch.mkdir("PRN");
         quotes::BatchEnvironment env;
         env.settings.dataFolder = batch.path();
         env.currentDirectory = batch.path();

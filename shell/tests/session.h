@@ -3,14 +3,13 @@
 // screen.
 #pragma once
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/painter.h"
@@ -18,63 +17,50 @@
 #include "host/exit.h"
 #include "host/headless.h"
 #include "host/machine.h"
-#include "host/printer.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace shell::testing {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tally-shell-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct SessionOptions {
     host::Adapter adapter = host::Adapter::ColourEga;
 };
 
+// The data folder as the main screen tests want it: the folders LOG, TKR
+// and PRN.
+inline void MakeDataFolders(const tally_test::TempDir& folder) {
+    for (const char* dir : {"LOG", "TKR", "PRN"}) folder.mkdir(dir);
+}
+
+// The program as start-up leaves it, with its home and the LOG, TKR and PRN
+// paths on drive C:.
+inline void SetUpProgram(Program& p, host::Adapter adapter) {
+    p.startup.HomeDir = "C:\\";
+    p.startup.ColourDisplay = adapter != host::Adapter::Mono;
+    p.config.logPath = "C:\\LOG\\";
+    p.config.tkrPath = "C:\\TKR\\";
+    p.config.prnPath = "C:\\PRN\\";
+    console::ShadowOn(p.painter, 0, 0x07);  // as start-up leaves it
+}
+
 class Session {
   public:
     explicit Session(SessionOptions options = {}) {
-        for (const char* dir : {"LOG", "TKR", "PRN"})
-            std::filesystem::create_directories(folder.path() / dir);
+        MakeDataFolders(folder);
         host::HeadlessBackend::Options o;
         o.adapter = options.adapter;
-        auto backendPtr = std::make_unique<host::HeadlessBackend>(o);
-        backend = backendPtr.get();
-        machine = std::make_unique<host::Machine>(
-            std::move(backendPtr),
-            std::make_unique<host::DosFs>(std::vector<host::DriveMapping>{{'C', folder.path()}}),
-            host::MakeFilePrinter(folder.path() / "LPT1.TXT"));
+        machine = tally_test::MakeHeadlessMachine(folder.path(), o);
+        backend = &dynamic_cast<host::HeadlessBackend&>(machine->backend());
         program = std::make_unique<Program>(*machine);
-        Program& p = *program;
-        p.startup.HomeDir = "C:\\";
-        p.startup.ColourDisplay = options.adapter != host::Adapter::Mono;
-        p.config.logPath = "C:\\LOG\\";
-        p.config.tkrPath = "C:\\TKR\\";
-        p.config.prnPath = "C:\\PRN\\";
-        console::ShadowOn(p.painter, 0, 0x07);  // as start-up leaves it
+        SetUpProgram(*program, options.adapter);
     }
 
     // Creates empty files in a folder of the data folder ("LOG", "TKR", ...).
     void files(const std::string& dir, const std::vector<std::string>& names) {
-        std::filesystem::create_directories(folder.path() / dir);
-        for (const auto& n : names) std::ofstream(folder.path() / dir / n).put('x');
+        folder.mkdir(dir);
+        for (const auto& n : names) folder.write(std::filesystem::path(dir) / n, "x");
     }
     // `count` files NAME0001.EXT ... in the folder.
     void numberedFiles(const std::string& dir, int count, const std::string& ext) {
@@ -151,7 +137,7 @@ class Session {
 
     FileList& list(PanelKind k) { return program->list(k); }
 
-    TempFolder folder;
+    tally_test::TempDir folder;
     host::HeadlessBackend* backend = nullptr;
     std::unique_ptr<host::Machine> machine;
     std::unique_ptr<Program> program;

@@ -18,8 +18,13 @@ uint8_t RecordingPrinter::print(uint8_t byte) {
 
 std::unique_ptr<host::Machine> MakeHeadlessMachine(const std::filesystem::path& dataFolder,
                                                    const host::HeadlessBackend::Options& options) {
+    return MakeHeadlessMachine(dataFolder, std::make_unique<host::HeadlessBackend>(options));
+}
+
+std::unique_ptr<host::Machine> MakeHeadlessMachine(const std::filesystem::path& dataFolder,
+                                                   std::unique_ptr<host::HeadlessBackend> backend) {
     std::vector<host::DriveMapping> drives{{'C', dataFolder}};
-    return std::make_unique<host::Machine>(std::make_unique<host::HeadlessBackend>(options),
+    return std::make_unique<host::Machine>(std::move(backend),
                                            std::make_unique<host::DosFs>(std::move(drives), 'C'),
                                            std::make_unique<RecordingPrinter>());
 }
