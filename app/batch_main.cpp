@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_tool.h"
 #include "host/settings.h"
-#include "quotes/batch_tool.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ double MonotonicSeconds() {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
-    quotes::BatchEnvironment env;
+    app::BatchEnvironment env;
     env.settings = host::Settings::FromEnvironment();
     std::error_code ec;
     env.currentDirectory = std::filesystem::current_path(ec);
@@ -51,5 +51,5 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    return quotes::RunBatch(args, std::cout, std::cerr, env);
+    return app::RunBatch(args, std::cout, std::cerr, env);
 }

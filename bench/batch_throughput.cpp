@@ -9,7 +9,9 @@
 // The temporary folder is deleted afterwards.
 //
 //   bench_batch_throughput [--size-mb N] [--large-mb N] [--runs N] [--batch PATH]
-//   bench_batch_throughput --write PATH [--size-mb N]   (only writes a LOG, for profiling)
+//   bench_batch_throughput --write PATH [--size-mb N] [--tables long]
+//       (only writes a LOG, for profiling; "long" gives the few very long
+//       tables of the second measurement)
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -220,6 +222,10 @@ class Generator {
     long headers_ = 0;
 };
 
+// The same amount of text in a few very long tables: the cost per price
+// line, with hardly any cost per issue.
+Generator LongTables() { return Generator(7, 40000, 60000); }
+
 // ---------------------------------------------------------------------------
 
 struct Folder {
@@ -267,6 +273,7 @@ int main(int argc, char** argv) {
     std::string batch = "tally-batch";
 #endif
     std::string writeOnly;
+    bool longTables = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--write") writeOnly = argv[i + 1];
@@ -274,9 +281,11 @@ int main(int argc, char** argv) {
         if (a == "--large-mb") largeMb = std::atol(argv[i + 1]);
         if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--batch") batch = argv[i + 1];
+        if (a == "--tables") longTables = std::string(argv[i + 1]) == "long";
     }
     if (!writeOnly.empty()) {
-        Generator(1991).write(writeOnly, static_cast<uint64_t>(sizeMb) << 20);
+        Generator generator = longTables ? LongTables() : Generator(1991);
+        generator.write(writeOnly, static_cast<uint64_t>(sizeMb) << 20);
         return 0;
     }
     if (!fs::exists(batch)) {
@@ -332,7 +341,7 @@ int main(int argc, char** argv) {
     // with hardly any cost per issue.
     {
         const fs::path longLog = folder.root / "LONG.LOG";
-        Generator(7, 40000, 60000).write(longLog, static_cast<uint64_t>(sizeMb) << 20);
+        LongTables().write(longLog, static_cast<uint64_t>(sizeMb) << 20);
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) times.push_back(RunBatch(batch, folder, longLog).seconds);
         const double t = Median(times);

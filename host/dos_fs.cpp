@@ -9,7 +9,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -19,7 +21,9 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/settings.h"
@@ -80,14 +84,6 @@ std::string UpperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = UpperAscii(c);
     return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // Characters DOS accepts in a short name (letters of either case; bytes above
@@ -184,17 +180,135 @@ struct HostEntry {
     std::string host;
     std::string dos;
     bool isDir = false;
+    bool haveStat = false;  // `st` holds the entry's stat() already
+    struct stat st {};
 };
 
 bool IsListable(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-// The entries of a host folder under their DOS names, sorted by host name.
-// Hidden dot files and entries that are neither files nor folders are left
-// out. Returns 0 or a DOS code.
-int16_t ListFolder(const fs::path& dir, std::vector<HostEntry>& out) {
-    out.clear();
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return DosCodeFromErrno(errno);
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// One folder's entries under their DOS names, in host-name order (the order a
+// search reports them in), with the indexes a lookup needs. Hidden dot files
+// and entries that are neither files nor folders are not listed.
+class Listing {
+public:
+    struct Entry {
+        std::string dos;
+        bool isDir = false;
+    };
+    using Entries = std::map<std::string, Entry, std::less<>>;
+    using Item = Entries::value_type;
+
+    const Entries& entries() const { return entries_; }
+
+    // Replaces the whole listing with these host names.
+    void assign(std::vector<std::string>& names, const std::vector<bool>& dirs);
+    // Lists one host name (again), as a folder or a file.
+    void put(const std::string& host, bool isDir);
+    void erase(const std::string& host);
+
+    // The entry listed under a DOS name, or null.
+    const Item* byDos(const std::string& dos) const {
+        auto it = byDos_.find(dos);
+        return it == byDos_.end() ? nullptr : &*it->second;
+    }
+    // The first entry, in host-name order, whose host name in capitals is `upper`.
+    const Item* byUpperHost(const std::string& upper) const {
+        auto it = byUpper_.find(upper);
+        return it == byUpper_.end() ? nullptr : &*it->second.front();
+    }
+
+private:
+    void renumber();
+
+    Entries entries_;
+    std::unordered_map<std::string, Entries::iterator> byDos_;
+    // Host names in capitals -> the entries spelt so, in host-name order.
+    std::unordered_map<std::string, std::vector<Entries::iterator>> byUpper_;
+};
+
+void Listing::assign(std::vector<std::string>& names, const std::vector<bool>& dirs) {
+    entries_.clear();
+    byDos_.clear();
+    byUpper_.clear();
+    std::vector<std::string> dosNames = ShortNames(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        entries_.emplace(std::move(names[i]), Entry{std::move(dosNames[i]), dirs[i]});
+    }
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        byDos_.emplace(it->second.dos, it);
+        byUpper_[UpperAscii(it->first)].push_back(it);
+    }
+}
+
+// The DOS names of the whole folder afresh, as ShortNames gives them.
+void Listing::renumber() {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const Item& e : entries_) names.push_back(e.first);
+    std::vector<std::string> dosNames = ShortNames(names);
+    byDos_.clear();
+    size_t i = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it, ++i) {
+        it->second.dos = std::move(dosNames[i]);
+        byDos_.emplace(it->second.dos, it);
+    }
+}
+
+// A valid 8.3 name whose capitals no entry is listed under takes them without
+// moving any other name: no alias was that name, so every alias is chosen as
+// before. Anything else (an alias needed, a case twin, a name an alias holds)
+// gives the folder its DOS names afresh.
+void Listing::put(const std::string& host, bool isDir) {
+    if (auto it = entries_.find(host); it != entries_.end()) {
+        it->second.isDir = isDir;
+        return;
+    }
+    std::string upper = UpperAscii(host);
+    const bool plain = IsShortName(upper) && byDos_.find(upper) == byDos_.end();
+    auto it = entries_.emplace(host, Entry{plain ? upper : std::string(), isDir}).first;
+    std::vector<Entries::iterator>& twins = byUpper_[upper];
+    twins.insert(std::upper_bound(
+                     twins.begin(), twins.end(), it,
+                     [](Entries::iterator a, Entries::iterator b) { return a->first < b->first; }),
+                 it);
+    if (plain) {
+        byDos_.emplace(std::move(upper), it);
+    } else {
+        renumber();
+    }
+}
+
+// Likewise, a name listed under its own capitals, without a case twin that
+// could take them and without a "~" (so no alias could), frees nothing that
+// another entry would be given.
+void Listing::erase(const std::string& host) {
+    auto it = entries_.find(host);
+    if (it == entries_.end()) return;
+    const std::string upper = UpperAscii(host);
+    auto twins = byUpper_.find(upper);
+    const bool alone = it->second.dos == upper && twins->second.size() == 1 &&
+                       upper.find('~') == std::string::npos;
+    std::erase(twins->second, it);
+    if (twins->second.empty()) byUpper_.erase(twins);
+    if (auto d = byDos_.find(it->second.dos); d != byDos_.end() && d->second == it) byDos_.erase(d);
+    entries_.erase(it);
+    if (!alone) renumber();
+}
+
+// Reads a host folder (`path` relative to the folder `at`) into a listing.
+// `hasLinks` tells whether it holds symbolic links. Returns 0 or a DOS code.
+int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
+    hasLinks = false;
+    int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosCodeFromErrno(errno);
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        int err = errno;
+        ::close(fd);
+        return DosCodeFromErrno(err);
+    }
     std::vector<std::string> names;
     std::vector<bool> dirs;
     errno = 0;
@@ -207,7 +321,17 @@ int16_t ListFolder(const fs::path& dir, std::vector<HostEntry>& out) {
             isDir = true;
         } else {
             struct stat st;
-            if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) continue;
+            if (e->d_type == DT_LNK) {
+                hasLinks = true;
+            } else if (e->d_type == DT_UNKNOWN &&
+                       ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(st.st_mode)) {
+                hasLinks = true;
+            }
+            if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
+                errno = 0;
+                continue;
+            }
             isDir = S_ISDIR(st.st_mode);
         }
         names.emplace_back(e->d_name);
@@ -216,50 +340,271 @@ int16_t ListFolder(const fs::path& dir, std::vector<HostEntry>& out) {
     int err = errno;
     ::closedir(d);
     if (err != 0) return DosCodeFromErrno(err);
-
-    std::vector<std::string> dosNames = ShortNames(names);
-    out.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        out.push_back({std::move(names[i]), std::move(dosNames[i]), dirs[i]});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
+    out.assign(names, dirs);
     return dos::kOk;
 }
 
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+// File systems on which inotify reports every change to a folder, whoever
+// makes it (on network file systems other machines' changes go unreported).
+bool ReportsEveryChange(uint32_t fsType) {
+    static constexpr uint32_t kLocal[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0x01021994,  // tmpfs
+        0x858458F6,  // ramfs
+        0xF2F52010,  // f2fs
+        0xCA451A4E,  // bcachefs
+        0x2FC12FC1,  // zfs
+        0x794C7630,  // overlay
+    };
+    return std::find(std::begin(kLocal), std::end(kLocal), fsType) != std::end(kLocal);
+}
+
+bool SameAccess(const struct stat& a, const struct stat& b) {
+    return a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid;
+}
+
+bool SameContentStamp(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
+           a.st_size == b.st_size;
+}
+
+}  // namespace
+
+// The listings of the folders looked into, kept from call to call so that a
+// name is found without reading its whole folder again (and giving every
+// entry its DOS name again).
+//
+// A kept folder is watched with inotify, which reports every entry created,
+// deleted or renamed in it, by this program or by any other, at once: before
+// a listing is used, the reports that came in bring each name they mention up
+// to date. One stat() of the folder guards the rest: another folder now at
+// that path is another listing, and a folder whose times or size moved with
+// no report to explain it, or whose permissions changed, is read again, as is
+// one whose reports were lost (queue overflow) or one that holds symbolic
+// links (their targets change without a report). Folders on file systems
+// where reports may be missing, and every folder when inotify is not
+// available, are read on each call, as without the cache.
+class FolderCache {
+public:
+    FolderCache() = default;
+    ~FolderCache();
+    FolderCache(const FolderCache&) = delete;
+    FolderCache& operator=(const FolderCache&) = delete;
+
+    // The entries of a host folder as they are now; valid until the next call.
+    // Returns 0 or a DOS code (258 when the folder is missing).
+    int16_t list(const fs::path& dir, const Listing*& out);
+
+private:
+    struct Folder {
+        int fd = -1;            // the folder itself (O_PATH); reports are checked against it
+        int watch = -1;         // its inotify watch
+        struct stat st {};      // as seen when the listing was last handed out
+        bool stale = true;      // to be read again before use
+        bool reported = false;  // reports applied since `st` was taken
+        bool hasLinks = false;
+        uint64_t lastUse = 0;
+        Listing listing;
+    };
+    static constexpr size_t kMaxFolders = 16;
+    // Entries coming and going. A folder moved elsewhere keeps its entries
+    // (listings go by the folder's identity, not its path), and one deleted
+    // is never found again under a path.
+    static constexpr uint32_t kWatchMask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+
+    Folder* find(const struct stat& st);
+    Folder* keep(const fs::path& dir, const struct stat& st);
+    void drop(Folder* f);
+    void applyReports();
+    void apply(const struct inotify_event& ev);
+    void update(Folder& f, const char* name);
+
+    int notify_ = -1;
+    bool notifyFailed_ = false;
+    uint64_t uses_ = 0;
+    std::vector<std::unique_ptr<Folder>> folders_;
+    Listing scratch_;  // a folder that is not kept
+};
+
+FolderCache::~FolderCache() {
+    for (const auto& f : folders_) ::close(f->fd);
+    if (notify_ >= 0) ::close(notify_);
+}
+
+int16_t FolderCache::list(const fs::path& dir, const Listing*& out) {
+    applyReports();
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return DosCodeFromErrno(ENOTDIR);
+    Folder* f = find(st);
+    if (f == nullptr) f = keep(dir, st);
+    if (f == nullptr) {
+        bool hasLinks = false;
+        out = &scratch_;
+        return ReadFolder(AT_FDCWD, dir.c_str(), scratch_, hasLinks);
+    }
+    f->lastUse = ++uses_;
+    if (f->stale || f->hasLinks || !SameAccess(f->st, st) ||
+        (!SameContentStamp(f->st, st) && !f->reported)) {
+        if (int16_t code = ReadFolder(f->fd, ".", f->listing, f->hasLinks)) {
+            drop(f);
+            return code;
+        }
+        f->stale = false;
+    }
+    f->st = st;
+    f->reported = false;
+    out = &f->listing;
+    return dos::kOk;
+}
+
+FolderCache::Folder* FolderCache::find(const struct stat& st) {
+    for (const auto& f : folders_) {
+        if (f->st.st_dev == st.st_dev && f->st.st_ino == st.st_ino) {
+            if (f->watch >= 0) return f.get();
+            drop(f.get());  // its watch is gone: start afresh
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Starts keeping a folder: watch it, then hold it open, and make sure both are
+// still the folder `st` describes. Null when it cannot be kept.
+FolderCache::Folder* FolderCache::keep(const fs::path& dir, const struct stat& st) {
+    if (notify_ < 0) {
+        if (notifyFailed_) return nullptr;
+        notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notify_ < 0) {
+            notifyFailed_ = true;
+            return nullptr;
+        }
+    }
+    struct statfs sfs;
+    if (::statfs(dir.c_str(), &sfs) != 0 || !ReportsEveryChange(uint32_t(sfs.f_type))) {
+        return nullptr;
+    }
+    int watch = ::inotify_add_watch(notify_, dir.c_str(), kWatchMask);
+    if (watch < 0) return nullptr;
+    for (const auto& f : folders_) {
+        if (f->watch == watch) return nullptr;  // not expected: the folder is kept already
+    }
+    int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat now;
+    if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        if (fd >= 0) ::close(fd);
+        ::inotify_rm_watch(notify_, watch);
+        return nullptr;
+    }
+    if (folders_.size() >= kMaxFolders) {
+        auto oldest =
+            std::min_element(folders_.begin(), folders_.end(),
+                             [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+        drop(oldest->get());
+    }
+    auto f = std::make_unique<Folder>();
+    f->fd = fd;
+    f->watch = watch;
+    f->st = st;
+    folders_.push_back(std::move(f));
+    return folders_.back().get();
+}
+
+void FolderCache::drop(Folder* f) {
+    if (f->watch >= 0) ::inotify_rm_watch(notify_, f->watch);
+    ::close(f->fd);
+    std::erase_if(folders_, [f](const auto& p) { return p.get() == f; });
+}
+
+void FolderCache::applyReports() {
+    if (notify_ < 0) return;
+    alignas(struct inotify_event) char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(notify_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // EAGAIN: nothing more
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + pos);
+            pos += ssize_t(sizeof(struct inotify_event) + ev->len);
+            apply(*ev);
+        }
+    }
+}
+
+void FolderCache::apply(const struct inotify_event& ev) {
+    if (ev.mask & IN_Q_OVERFLOW) {  // reports were lost
+        for (const auto& f : folders_) f->stale = true;
+        return;
+    }
+    auto it = std::find_if(folders_.begin(), folders_.end(),
+                           [&](const auto& f) { return f->watch == ev.wd; });
+    if (it == folders_.end()) return;
+    Folder& f = **it;
+    if (ev.mask & IN_IGNORED) {  // the watch is gone (file system unmounted, ...)
+        f.watch = -1;
+        f.stale = true;
+    } else if ((ev.mask & IN_UNMOUNT) || ev.len == 0) {  // about the folder itself
+        f.stale = true;
+    } else if (!f.stale) {
+        update(f, ev.name);
+    }
+}
+
+// Brings one name of a kept folder up to date with what the host holds now.
+void FolderCache::update(Folder& f, const char* name) {
+    if (name[0] == '.') return;  // never listed
+    struct stat st;
+    if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            f.listing.erase(name);
+            f.reported = true;
+        } else {
+            f.stale = true;
+        }
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {  // listed by what it points to: read the folder again
+        f.stale = true;
+        return;
+    }
+    if (IsListable(st)) {
+        f.listing.put(name, S_ISDIR(st.st_mode));
+    } else {
+        f.listing.erase(name);
+    }
+    f.reported = true;
+}
+
+namespace {
 
 // Finds the host entry a DOS path component names in a host folder: its DOS
 // name (plain or alias), else the host name regardless of case. Returns 0,
 // 258 when there is none, or the folder's listing error.
-int16_t Lookup(const fs::path& dir, std::string_view component, HostEntry& found) {
+int16_t Lookup(FolderCache& folders, const fs::path& dir, std::string_view component,
+               HostEntry& found) {
     if (HasWildcard(component)) return dos::kFileNotFound;
     std::string upper = UpperAscii(component);
     // Fast path: the name exists in capitals, so it owns its DOS name.
     if (IsShortName(upper)) {
         struct stat st;
         if (::stat((dir / upper).c_str(), &st) == 0 && IsListable(st)) {
-            found = {upper, upper, S_ISDIR(st.st_mode)};
+            found = {upper, upper, S_ISDIR(st.st_mode), true, st};
             return dos::kOk;
         }
     }
-    std::vector<HostEntry> entries;
-    int16_t code = ListFolder(dir, entries);
+    const Listing* listing = nullptr;
+    int16_t code = folders.list(dir, listing);
     if (code == dos::kFileNotFound) return dos::kPathNotFound;  // the folder vanished
     if (code != dos::kOk) return code;
-    for (const HostEntry& e : entries) {
-        if (e.dos == upper) {
-            found = e;
-            return dos::kOk;
-        }
-    }
-    for (const HostEntry& e : entries) {
-        if (EqualsIgnoreCase(e.host, component)) {
-            found = e;
-            return dos::kOk;
-        }
-    }
-    return dos::kFileNotFound;
+    const Listing::Item* e = listing->byDos(upper);
+    if (e == nullptr) e = listing->byUpperHost(upper);
+    if (e == nullptr) return dos::kFileNotFound;
+    found = {e->first, e->second.dos, e->second.isDir, false, {}};
+    return dos::kOk;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -389,6 +734,17 @@ std::array<char, 11> ToFcb(std::string_view s) {
     return f;
 }
 
+// The name an 11-character form without wildcards stands for ("A       TXT" is
+// "A.TXT").
+std::string FcbName(const std::array<char, 11>& f) {
+    std::string_view base(f.data(), 8), ext(f.data() + 8, 3);
+    base = base.substr(0, base.find_last_not_of(' ') + 1);
+    ext = ext.substr(0, ext.find_last_not_of(' ') + 1);
+    std::string name(base);
+    if (!ext.empty()) name.append(".").append(ext);
+    return name;
+}
+
 bool FcbMatches(const std::array<char, 11>& pattern, const std::array<char, 11>& name) {
     for (size_t i = 0; i < 11; ++i) {
         if (pattern[i] != '?' && pattern[i] != name[i]) return false;
@@ -494,7 +850,8 @@ struct DosFs::Resolved {
     struct stat st {};
 };
 
-DosFs::DosFs(std::vector<DriveMapping> drives, char currentDrive) {
+DosFs::DosFs(std::vector<DriveMapping> drives, char currentDrive)
+    : folders_(std::make_unique<FolderCache>()) {
     drives_.resize(26);
     for (DriveMapping& m : drives) mapDrive(m.letter, std::move(m.root));
     char letter = UpperAscii(currentDrive);
@@ -563,12 +920,13 @@ int16_t CheckRoot(const fs::path& root) {
 }
 
 // Walks folder components (DOS names) down from a host folder.
-int16_t WalkFolders(const fs::path& root, const std::vector<std::string>& parts, fs::path& hostDir,
+int16_t WalkFolders(FolderCache& folders, const fs::path& root,
+                    const std::vector<std::string>& parts, fs::path& hostDir,
                     std::vector<std::string>& dosParts) {
     hostDir = root;
     for (const std::string& part : parts) {
         HostEntry e;
-        int16_t code = Lookup(hostDir, part, e);
+        int16_t code = Lookup(folders, hostDir, part, e);
         if (code == dos::kFileNotFound) return dos::kPathNotFound;
         if (code != dos::kOk) return code;
         if (!e.isDir) return dos::kPathNotFound;
@@ -602,14 +960,18 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
     parts.pop_back();
     DropFinalDot(out.last);
     fs::path dir;
-    if (int16_t code = WalkFolders(d->root, parts, dir, out.dosParts)) return code;
+    if (int16_t code = WalkFolders(*folders_, d->root, parts, dir, out.dosParts)) return code;
 
     HostEntry e;
-    int16_t code = Lookup(dir, out.last, e);
+    int16_t code = Lookup(*folders_, dir, out.last, e);
     if (code == dos::kOk) {
         out.host = dir / e.host;
         out.dosParts.push_back(e.dos);
-        if (::stat(out.host.c_str(), &out.st) != 0) return DosCodeFromErrno(errno);
+        if (e.haveStat) {
+            out.st = e.st;
+        } else if (::stat(out.host.c_str(), &out.st) != 0) {
+            return DosCodeFromErrno(errno);
+        }
         out.exists = true;
         return dos::kOk;
     }
@@ -680,10 +1042,10 @@ int16_t DosFs::findFirst(std::unique_ptr<Search>& state, std::string_view patter
     }
     fs::path dir;
     std::vector<std::string> dosParts;
-    if (int16_t code = WalkFolders(d->root, parts, dir, dosParts)) return code;
+    if (int16_t code = WalkFolders(*folders_, d->root, parts, dir, dosParts)) return code;
 
-    std::vector<HostEntry> hostEntries;
-    int16_t code = ListFolder(dir, hostEntries);
+    const Listing* listing = nullptr;
+    int16_t code = folders_->list(dir, listing);
     if (code == dos::kFileNotFound) return dos::kPathNotFound;
     if (code != dos::kOk) return code;
 
@@ -696,11 +1058,16 @@ int16_t DosFs::findFirst(std::unique_ptr<Search>& state, std::string_view patter
             }
         }
         const std::array<char, 11> want = ToFcb(name);
-        for (HostEntry& e : hostEntries) {
-            if (!FcbMatches(want, ToFcb(e.dos))) continue;
-            if (::stat((dir / e.host).c_str(), &st) != 0 || !IsListable(st)) continue;
-            DirEntry found = EntryFromStat(std::move(e.dos), st);
+        auto consider = [&](const Listing::Item& e) {
+            if (!FcbMatches(want, ToFcb(e.second.dos))) return;
+            if (::stat((dir / e.first).c_str(), &st) != 0 || !IsListable(st)) return;
+            DirEntry found = EntryFromStat(e.second.dos, st);
             if (AttributesMatch(found.attr, attrMask)) s->entries.push_back(std::move(found));
+        };
+        if (HasWildcard(name)) {
+            for (const Listing::Item& e : listing->entries()) consider(e);
+        } else if (const Listing::Item* e = listing->byDos(FcbName(want))) {
+            consider(*e);  // DOS names are 8.3 names: only the one spelt so can match
         }
     }
     if (s->entries.empty()) return dos::kNoMoreFiles;

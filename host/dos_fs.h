@@ -7,6 +7,10 @@
 // A drive table maps letters to host folders. Path components match host
 // entries regardless of case; a host name that is not a valid 8.3 name is
 // listed under a stable alias (NAME~1.EXT) that resolves back to it.
+//
+// The listings of the folders looked into are kept between calls and brought
+// up to date from the host's reports of changes, whoever makes them, so a
+// call costs about the same in a folder of ten files as in one of thousands.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +106,9 @@ private:
     int fd_ = -1;
 };
 
+// The folder listings a DosFs keeps between calls (defined in dos_fs.cpp).
+class FolderCache;
+
 class DosFs {
 public:
     explicit DosFs(std::vector<DriveMapping> drives, char currentDrive = 'C');
@@ -184,6 +191,9 @@ private:
     int16_t resolvePath(std::string_view dosPath, bool mayNotExist, Resolved& out) const;
 
     std::vector<std::unique_ptr<Drive>> drives_;  // index 0 = A
+    // Listings of the folders looked into, kept while the host reports no
+    // change; what they hold is invisible to callers, so const calls use it.
+    std::unique_ptr<FolderCache> folders_;
     int current_ = 3;
     std::unique_ptr<Search> transferArea_;
     std::string programDir_ = "C:\\";

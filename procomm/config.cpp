@@ -172,7 +172,7 @@ void ReadConfig(host::Machine& machine, Config& config, shell::StartupValues& st
     std::string text;
     if (code == 0) {
         char buf[8192];
-        long n;
+        long n = 0;
         while (text.size() < kMaxConfigBytes && (n = file.read(buf, sizeof buf, code)) > 0) {
             text.append(buf, static_cast<size_t>(n));
         }

@@ -54,6 +54,30 @@ char* DigitsBefore(char* end, uint64_t v) {
     return end;
 }
 
+// mantissa * 10^-places (places of 3 or more) rounded half away from zero
+// to hundredths. The divisors are constants, which the compiler turns into
+// multiplications. Beyond 10^7 the value is below half a hundredth.
+uint64_t RoundedHundredths(uint64_t mantissa, int places) {
+    switch (places - 2) {
+        case 1:
+            return (mantissa + 5) / 10;
+        case 2:
+            return (mantissa + 50) / 100;
+        case 3:
+            return (mantissa + 500) / 1000;
+        case 4:
+            return (mantissa + 5000) / 10000;
+        case 5:
+            return (mantissa + 50000) / 100000;
+        case 6:
+            return (mantissa + 500000) / 1000000;
+        case 7:
+            return (mantissa + 5000000) / 10000000;
+        default:
+            return 0;
+    }
+}
+
 // The hundredths of a seven-significant-digit mantissa worth
 // mantissa * 10^-places, rounded half away from zero, as decimal digits
 // written into `out` (room for 48 characters); returns their count.
@@ -71,36 +95,7 @@ size_t HundredthsOf(uint64_t mantissa, int places, char* out) {
         }
         return n;
     }
-    // Half up at the hundredths; the divisors are constants, which the
-    // compiler turns into multiplications. Beyond 10^7 the value is below
-    // half a hundredth.
-    uint64_t rounded = 0;
-    switch (places - 2) {
-        case 1:
-            rounded = (mantissa + 5) / 10;
-            break;
-        case 2:
-            rounded = (mantissa + 50) / 100;
-            break;
-        case 3:
-            rounded = (mantissa + 500) / 1000;
-            break;
-        case 4:
-            rounded = (mantissa + 5000) / 10000;
-            break;
-        case 5:
-            rounded = (mantissa + 50000) / 100000;
-            break;
-        case 6:
-            rounded = (mantissa + 500000) / 1000000;
-            break;
-        case 7:
-            rounded = (mantissa + 5000000) / 10000000;
-            break;
-        default:
-            break;
-    }
-    const char* begin = DigitsBefore(end, rounded);
+    const char* begin = DigitsBefore(end, RoundedHundredths(mantissa, places));
     const size_t n = static_cast<size_t>(end - begin);
     std::memcpy(out, begin, n);
     return n;
@@ -177,14 +172,63 @@ double NumericValue(std::string_view text) {
     return negative ? -value : value;
 }
 
-float SingleValue(double value) {
-    if (std::isnan(value)) return 0.0f;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
+namespace {
+
+// Below this magnitude the hundredths fit an integer (under 10^9).
+constexpr float kSmall = 1e7f;
+
+// The hundredths of a magnitude a below 10^4, when the rounding to seven
+// digits cannot change them; false when it might. a * 100 is exact in a
+// double (24 + 7 bits). Rounding to seven digits moves a by at most half a
+// unit in its seventh digit, which is at most 0.05 hundredths below 10^4;
+// so unless a * 100 lies within 0.1 of a half, rounding it half up gives the
+// same hundredths. An exact half (113 1/8) has at most seven digits below
+// 10^4, which the rounding keeps as they are: it rounds up.
+bool HundredthsAwayFromHalf(float a, uint64_t& hundredths) {
+    if (!(a < 1e4f)) return false;
+    const double t = static_cast<double>(a) * 100.0;
+    const auto whole = static_cast<uint64_t>(t);
+    const double fraction = t - static_cast<double>(whole);
+    if (fraction < 0.4 || fraction > 0.6) {
+        hundredths = whole + (fraction > 0.5 ? 1 : 0);
+        return true;
+    }
+    if (fraction == 0.5) {
+        hundredths = whole + 1;
+        return true;
+    }
+    return false;
 }
 
-namespace {
+// The hundredths of a magnitude a, 0.004 <= a < kSmall, by the rule of
+// Hundredths, as an integer.
+uint64_t SmallHundredths(float a) {
+    // Most prices take the short way; the rest are rounded to seven digits
+    // first, as the rule says.
+    if (uint64_t hundredths; HundredthsAwayFromHalf(a, hundredths)) return hundredths;
+    // Exact in double: a float has 24 significant bits and 10^9 needs 21
+    // more, so the scaled value and its rounding (ties to even, as the
+    // library conversion does) are exact.
+    const double d = a;
+    // The decimal exponent: 10^exponent <= d < 10^(exponent + 1). No float
+    // equals one of the inexact negative powers, so the test is exact.
+    static constexpr double kBounds[] = {1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    int exponent = -3;
+    while (exponent < 6 && d >= kBounds[exponent + 3]) ++exponent;
+    int places = 6 - exponent;
+    const double scaled = d * static_cast<double>(kPow10[static_cast<size_t>(places)]);
+    // Seven significant digits, ties to even, without the cost of switching
+    // the rounding mode.
+    uint64_t mantissa = static_cast<uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(mantissa);
+    if (fraction > 0.5 || (fraction == 0.5 && (mantissa & 1) != 0)) ++mantissa;
+    if (mantissa >= kSevenDigits) {
+        mantissa /= 10;
+        --places;
+    }
+    if (places <= 2) return mantissa * kPow10[static_cast<size_t>(2 - places)];
+    return RoundedHundredths(mantissa, places);
+}
 
 // Hundredths(value) into a buffer of 48 characters; returns the count.
 size_t HundredthsDigits(float value, char* out) {
@@ -196,32 +240,42 @@ size_t HundredthsDigits(float value, char* out) {
         out[0] = '0';
         return 1;
     }
+    if (a < kSmall) {
+        char buffer[24];
+        char* const end = buffer + sizeof buffer;
+        const char* begin = DigitsBefore(end, SmallHundredths(a));
+        const size_t n = static_cast<size_t>(end - begin);
+        std::memcpy(out, begin, n);
+        return n;
+    }
     uint64_t mantissa;
     int places;
-    if (a < 1e7f) {
-        // Exact in double: a float has 24 significant bits and 10^9 needs 21
-        // more, so the scaled value and its rounding (ties to even, as the
-        // library conversion does) are exact.
-        const double d = a;
-        // The decimal exponent: 10^exponent <= d < 10^(exponent + 1). No float
-        // equals one of the inexact negative powers, so the test is exact.
-        static constexpr double kBounds[] = {1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-        int exponent = -3;
-        while (exponent < 6 && d >= kBounds[exponent + 3]) ++exponent;
-        places = 6 - exponent;
-        const double scaled = d * static_cast<double>(kPow10[static_cast<size_t>(places)]);
-        // Ties to even, without the cost of switching the rounding mode.
-        mantissa = static_cast<uint64_t>(scaled);
-        const double fraction = scaled - static_cast<double>(mantissa);
-        if (fraction > 0.5 || (fraction == 0.5 && (mantissa & 1) != 0)) ++mantissa;
-        if (mantissa >= kSevenDigits) {
-            mantissa /= 10;
-            --places;
-        }
-    } else {
-        SevenDigitsReference(a, mantissa, places);
-    }
+    SevenDigitsReference(a, mantissa, places);
     return HundredthsOf(mantissa, places, out);
+}
+
+// "00" to "99": two digits per step when writing a number.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324"
+    "25262728293031323334353637383940414243444546474849"
+    "50515253545556575859606162636465666768697071727374"
+    "75767778798081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v backwards, ending just before `end`;
+// returns where they begin.
+char* PutDigitsBefore(char* end, uint64_t v) {
+    for (; v >= 100; v /= 100) {
+        const auto pair = static_cast<size_t>(v % 100) * 2;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--end = kDigitPairs[v * 2 + 1];
+        *--end = kDigitPairs[v * 2];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 }  // namespace
@@ -231,7 +285,34 @@ std::string Hundredths(float value) {
     return std::string(digits, HundredthsDigits(value, digits));
 }
 
+bool FillBlankNumberField(char* out, float value, int integerPlaces) {
+    // Prices are far below kSmall: their hundredths are an integer, whose
+    // digits are written straight into the field, from its end.
+    const float a = std::fabs(value);
+    if (!(a < kSmall)) return false;  // and NaN
+    const uint64_t hundredths = a < 0.004f ? 0 : SmallHundredths(a);
+    const uint64_t whole = hundredths / 100;
+    const int sign = value < 0.0f ? 1 : 0;
+    // The whole number and the sign must fit the places before the point.
+    const int places = integerPlaces - sign;
+    if (places < 1 || (places < 10 && whole >= kPow10[static_cast<size_t>(places)])) return false;
+    char* const point = out + integerPlaces;
+    const auto cents = static_cast<size_t>(hundredths % 100) * 2;
+    point[0] = '.';
+    point[1] = kDigitPairs[cents];
+    point[2] = kDigitPairs[cents + 1];
+    char* const first = PutDigitsBefore(point, whole);
+    if (sign != 0) first[-1] = '-';
+    return true;
+}
+
 size_t FormatNumberField(char* out, float value, int integerPlaces) {
+    const size_t width = static_cast<size_t>(integerPlaces) + 3;
+    if (width <= kNumberFieldRoom) {
+        std::memset(out, ' ', width);
+        if (FillBlankNumberField(out, value, integerPlaces)) return width;
+    }
+    // A value that needs more room than the field: its digit text.
     char digits[48];
     size_t n = HundredthsDigits(value, digits);
     if (n < 3) {
@@ -240,7 +321,6 @@ size_t FormatNumberField(char* out, float value, int integerPlaces) {
         n = 3;
     }
     const bool negative = value < 0.0f;
-    const size_t width = static_cast<size_t>(integerPlaces) + 3;
     const size_t length = n + 1 + (negative ? 1 : 0);
     size_t f = 0;
     if (length > width) {

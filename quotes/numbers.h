@@ -3,6 +3,7 @@
 // through a "###.##" number field.
 #pragma once
 
+#include <cfloat>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,12 @@ double NumericValue(std::string_view text);
 // A value stored in single precision. Beyond the single-precision range it is
 // held at the largest single-precision value of its sign (a numeric overflow
 // would otherwise stop the program); NaN becomes 0.
-float SingleValue(double value);
+inline float SingleValue(double value) {
+    if (value != value) return 0.0f;  // NaN
+    if (value > static_cast<double>(FLT_MAX)) return FLT_MAX;
+    if (value < -static_cast<double>(FLT_MAX)) return -FLT_MAX;
+    return static_cast<float>(value);
+}
 
 // The decimal digits of |value| rounded to two places: the value is taken at
 // single precision (seven significant decimal digits) and a 5 in the first
@@ -35,5 +41,11 @@ void AppendNumberField(std::string& out, float value, int integerPlaces);
 // characters; returns its length.
 inline constexpr size_t kNumberFieldRoom = 64;
 size_t FormatNumberField(char* out, float value, int integerPlaces);
+
+// The same field written into `out` whose integerPlaces + 3 characters are
+// blanks already, when the value fits the field without "%" (as a price
+// nearly always does): only the sign and digits are written. False, with
+// the field in any state, when it does not fit.
+bool FillBlankNumberField(char* out, float value, int integerPlaces);
 
 }  // namespace quotes

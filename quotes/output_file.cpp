@@ -8,28 +8,38 @@ int16_t OutputFile::open(host::DosFs& fs, std::string_view dosPath, host::OpenMo
     close();
     path_.assign(dosPath);
     failure_ = 0;
-    buffer_.clear();
-    if (buffer_.capacity() < kBufferBytes + 4096) buffer_.reserve(kBufferBytes + 4096);
+    used_ = 0;
     return fs.open(dosPath, mode, file_);
 }
 
-void OutputFile::flush() {
-    if (buffer_.empty() || !file_.isOpen()) {
-        buffer_.clear();
-        return;
-    }
-    const int16_t code = file_.write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+void OutputFile::writeOut(const char* data, size_t size) {
+    if (size == 0 || !file_.isOpen()) return;
+    const int16_t code = file_.write(data, size);
     if (code != 0 && failure_ == 0) failure_ = code;
+}
+
+void OutputFile::flush() {
+    writeOut(buffer_.get(), used_);
+    used_ = 0;
+}
+
+void OutputFile::writeLarge(std::string_view text) {
+    flush();
+    if (failure_ != 0) return;
+    if (text.size() >= kBufferBytes) {
+        writeOut(text.data(), text.size());
+    } else {
+        append(text);
+    }
 }
 
 int16_t OutputFile::close() {
     if (!file_.isOpen()) {
-        buffer_.clear();
+        used_ = 0;
         return failure_;
     }
     if (failure_ == 0) flush();
-    buffer_.clear();
+    used_ = 0;
     const int16_t code = file_.close();
     if (code != 0 && failure_ == 0) failure_ = code;
     return failure_;

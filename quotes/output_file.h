@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@ namespace quotes {
 
 class OutputFile {
   public:
+    // The buffer is written out once it holds this much.
     static constexpr size_t kBufferBytes = 64 * 1024;
 
     OutputFile() = default;
@@ -28,13 +31,21 @@ class OutputFile {
 
     void write(std::string_view text) {
         if (failure_ != 0) return;
-        buffer_.append(text);
-        if (buffer_.size() >= kBufferBytes) flush();
+        if (text.size() > kCapacity - used_) return writeLarge(text);
+        append(text);
+        if (used_ >= kBufferBytes) flush();
     }
-    // The text and a CR LF.
+    // The text and a CR LF. A line that fits the buffer (nearly every one)
+    // is copied in one step.
     void writeLine(std::string_view text) {
-        write(text);
-        write("\r\n");
+        if (failure_ != 0) return;
+        if (text.size() + 2 > kCapacity - used_) {
+            writeLarge(text);
+            return write("\r\n");
+        }
+        append(text);
+        append("\r\n");
+        if (used_ >= kBufferBytes) flush();
     }
 
     // Writes out what is buffered and closes. Returns 0 or the first failure.
@@ -43,10 +54,23 @@ class OutputFile {
     int16_t failure() const { return failure_; }
 
   private:
+    // Room beyond kBufferBytes, so that a line seldom has to wait for a write.
+    static constexpr size_t kCapacity = kBufferBytes + 4096;
+
+    void append(std::string_view text) {
+        if (text.empty()) return;  // an empty view may have no data at all
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // A text that does not fit behind what is buffered.
+    void writeLarge(std::string_view text);
+    void writeOut(const char* data, size_t size);
     void flush();
+
     host::File file_;
     std::string path_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
+    size_t used_ = 0;
     int16_t failure_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quotes/scan.h"
+
 namespace quotes {
 
 namespace {
@@ -24,6 +26,20 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
 
 uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// Past a run of delimiters; runs of blanks go eight at a time.
+const char* SkipDelimiters(const char* p, const char* end) {
+    while (p != end) {
+        if (*p == ' ') {
+            p = SkipBlanks(p, end);
+        } else if (ClassOf(*p) == kDelimiter) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
 // The splitter's working state: the rest of the line still to split and the
 // index of the next word.
 class Splitter {
@@ -31,7 +47,10 @@ class Splitter {
     Splitter(std::string_view line, int maximum, std::span<std::string_view> words)
         : s_(line), maximum_(maximum), words_(words) {}
 
-    int run() {
+    // Splits the whole line; returns the count. With `fast`, plain words
+    // are split by plainWords() and only a word with a bracket goes
+    // through step().
+    int run(bool fast) {
         words_[0] = {};
         if (s_.empty()) return 0;
         if (s_.size() == 1) {
@@ -39,12 +58,55 @@ class Splitter {
             return n_ - 1;
         }
         while (!s_.empty() && ClassOf(s_.back()) == kDelimiter) s_.remove_suffix(1);
+        if (fast && !plainWords()) return n_ - 1;
         while (step()) {
         }
         return n_ - 1;
     }
 
   private:
+    // The fast path. Without brackets, step() comes down to this: skip the
+    // delimiters, stop at the maximum, and take the run of characters up to
+    // the next delimiter (or to the end) as the word. Price lines have no
+    // brackets, so the per-character test is one table look-up. At an
+    // opening bracket that step() would examine (any but the last
+    // character) the rest, from the start of its word, is left in s_ for
+    // step(), which carries on exactly where this loop stops. Returns true
+    // when step() has to go on, false when splitting is over.
+    bool plainWords() {
+        // Locals, not members: the words written through the span could
+        // otherwise be taken to change them, and be read again after each.
+        const char* p = s_.data();
+        const char* const end = p + s_.size();
+        std::string_view* const words = words_.data();
+        const int maximum = maximum_;
+        int n = n_;
+        bool handOver = false;
+        while (true) {
+            p = SkipDelimiters(p, end);
+            if (p == end) break;
+            if (n > maximum) {
+                words[0] = std::string_view(p, static_cast<size_t>(end - p));
+                break;
+            }
+            const char* const start = p;
+            while (p != end && ClassOf(*p) == kOther) ++p;
+            if (p != end && ClassOf(*p) == kOpeningBracket) {
+                if (p + 1 != end) {
+                    s_ = std::string_view(start, static_cast<size_t>(end - start));
+                    handOver = true;
+                    break;
+                }
+                p = end;  // a bracket in the last place is never examined
+            }
+            words[n++] = std::string_view(start, static_cast<size_t>(p - start));
+            if (p == end) break;
+            ++p;  // the delimiter after the word
+        }
+        n_ = n;
+        return handOver;
+    }
+
     // One pass of the loop; false when splitting is over.
     bool step() {
         while (!s_.empty() && ClassOf(s_.front()) == kDelimiter) s_.remove_prefix(1);
@@ -111,7 +173,9 @@ class Splitter {
 
 }  // namespace
 
-void SplitWords(std::string_view line, int16_t& count, std::span<std::string_view> words) {
+namespace {
+
+void Split(std::string_view line, int16_t& count, std::span<std::string_view> words, bool fast) {
     int maximum = count;
     if (maximum < 0) maximum = 0;
     if (words.empty()) {
@@ -119,7 +183,17 @@ void SplitWords(std::string_view line, int16_t& count, std::span<std::string_vie
         return;
     }
     if (static_cast<size_t>(maximum) >= words.size()) maximum = static_cast<int>(words.size()) - 1;
-    count = static_cast<int16_t>(Splitter(line, maximum, words).run());
+    count = static_cast<int16_t>(Splitter(line, maximum, words).run(fast));
+}
+
+}  // namespace
+
+void SplitWords(std::string_view line, int16_t& count, std::span<std::string_view> words) {
+    Split(line, count, words, true);
+}
+
+void SplitWordsGeneral(std::string_view line, int16_t& count, std::span<std::string_view> words) {
+    Split(line, count, words, false);
 }
 
 }  // namespace quotes

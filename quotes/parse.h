@@ -17,7 +17,14 @@ namespace quotes {
 // stored in elements 1 to count, and element 0 holds what was left unsplit
 // because the maximum was reached (else it is empty). Elements above the count
 // are left as they were. The words are views into `line`.
+//
+// Words without brackets (almost every price line) take a fast path that
+// gives exactly what SplitWordsGeneral gives.
 void SplitWords(std::string_view line, int16_t& count, std::span<std::string_view> words);
+
+// The same splitting, every step as the algorithm states it, with no fast
+// path: the reference the fast path is checked against.
+void SplitWordsGeneral(std::string_view line, int16_t& count, std::span<std::string_view> words);
 
 // True for the characters that separate words.
 constexpr bool IsDelimiter(char c) {

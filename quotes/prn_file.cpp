@@ -51,45 +51,15 @@ const LayoutItems& ItemsOf(PrnLayout layout) {
     return kItems[0];
 }
 
-// A text field, n + 2 characters wide for a backslash, n blanks and a
-// backslash in the mask: the text from the left, blanks after it, cut to
-// the width.
-char* PutTextField(char* out, std::string_view text, size_t width) {
-    const size_t n = std::min(text.size(), width);
-    std::memcpy(out, text.data(), n);
-    std::memset(out + n, ' ', width - n);
-    return out + width;
-}
-
-// Room for a line: the widest layout with every number overflowing.
-constexpr size_t kLineRoom = 512;
-
-char* PutItem(char* out, Item item, const QuoteRecord& record, size_t textWidth,
-              int integerPlaces) {
+float PriceOf(Item item, const QuoteRecord& record) {
     switch (item) {
-        case Item::Date: {
-            // The date is written in double quotes; a date longer than the
-            // field loses its closing quote.
-            char* const start = out;
-            *out++ = '"';
-            const size_t n = std::min(record.date.size(), textWidth - 1);
-            std::memcpy(out, record.date.data(), n);
-            out += n;
-            if (static_cast<size_t>(out - start) < textWidth) *out++ = '"';
-            const size_t used = static_cast<size_t>(out - start);
-            std::memset(out, ' ', textWidth - used);
-            return start + textWidth;
-        }
-        case Item::Volume:
-            return PutTextField(out, record.volume, textWidth);
         case Item::High:
-            return out + FormatNumberField(out, record.high, integerPlaces);
+            return record.high;
         case Item::Low:
-            return out + FormatNumberField(out, record.low, integerPlaces);
-        case Item::Close:
-            return out + FormatNumberField(out, record.close, integerPlaces);
+            return record.low;
+        default:
+            return record.close;
     }
-    return out;
 }
 
 // A mask taken apart once, as PRINT USING reads it: "\...\" is a text
@@ -137,21 +107,155 @@ CompiledMask Compile(std::string_view mask, const LayoutItems& items) {
     return compiled;
 }
 
-const CompiledMask& CompiledMaskFor(PrnLayout layout, TableForm form) {
-    static const auto kCompiled = [] {
-        std::array<CompiledMask, 6> all{};
-        for (int l = 0; l < 3; ++l) {
+// The field-by-field writer: each part of the mask in turn.
+
+// A text field, n + 2 characters wide for a backslash, n blanks and a
+// backslash in the mask: the text from the left, blanks after it, cut to
+// the width.
+char* PutTextField(char* out, std::string_view text, size_t width) {
+    const size_t n = std::min(text.size(), width);
+    std::memcpy(out, text.data(), n);
+    std::memset(out + n, ' ', width - n);
+    return out + width;
+}
+
+// The date is written in double quotes; a date longer than the field loses
+// its closing quote.
+char* PutDate(char* out, std::string_view date, size_t width) {
+    char* const start = out;
+    *out++ = '"';
+    const size_t n = std::min(date.size(), width - 1);
+    std::memcpy(out, date.data(), n);
+    out += n;
+    if (static_cast<size_t>(out - start) < width) *out++ = '"';
+    std::memset(out, ' ', width - static_cast<size_t>(out - start));
+    return start + width;
+}
+
+size_t WriteFieldByField(char* out, const CompiledMask& mask, const QuoteRecord& record) {
+    char* p = out;
+    for (int i = 0; i < mask.count; ++i) {
+        const MaskPart& part = mask.parts[i];
+        switch (part.kind) {
+            case MaskPart::Literal:
+                std::memcpy(p, part.literal.data(), part.literal.size());
+                p += part.literal.size();
+                break;
+            case MaskPart::Text:
+                p = part.item == Item::Date ? PutDate(p, record.date, part.size)
+                                            : PutTextField(p, record.volume, part.size);
+                break;
+            case MaskPart::Number:
+                p += FormatNumberField(p, PriceOf(part.item, record), static_cast<int>(part.size));
+                break;
+        }
+    }
+    return static_cast<size_t>(p - out);
+}
+
+// The fast writer. As long as every number fits its field, each field has
+// a fixed place in the line: the line is then the layout's line with every
+// field blank, copied whole, with the fields written into their columns.
+// A number that does not fit (written with "%", which moves the rest of the
+// line to the right) leaves the line to the field-by-field writer.
+struct ColumnField {
+    MaskPart::Kind kind;
+    Item item;
+    size_t column;  // 0-based
+    size_t size;    // as in MaskPart
+};
+
+struct LinePlan {
+    static constexpr size_t kRoom = 64;  // copied whole, whatever the layout's length
+    char blank[kRoom] = {};
+    size_t length = 0;
+    ColumnField fields[5] = {};
+    int count = 0;
+    bool usable = false;  // the blank line fits kRoom
+};
+
+LinePlan PlanOf(const CompiledMask& mask) {
+    LinePlan plan;
+    std::string blank;
+    for (int i = 0; i < mask.count; ++i) {
+        const MaskPart& part = mask.parts[i];
+        if (part.kind == MaskPart::Literal) {
+            blank.append(part.literal);
+            continue;
+        }
+        const size_t width = part.kind == MaskPart::Text ? part.size : part.size + 3;
+        if (plan.count == 5) return plan;
+        plan.fields[plan.count++] = {part.kind, part.item, blank.size(), part.size};
+        blank.append(width, ' ');
+    }
+    if (blank.size() > LinePlan::kRoom) return plan;
+    std::memcpy(plan.blank, blank.data(), blank.size());
+    plan.length = blank.size();
+    plan.usable = true;
+    return plan;
+}
+
+// The date in double quotes at the start of its blank field.
+void FillDate(char* field, std::string_view date, size_t width) {
+    field[0] = '"';
+    const size_t n = std::min(date.size(), width - 1);
+    std::memcpy(field + 1, date.data(), n);
+    if (n + 1 < width) field[n + 1] = '"';
+}
+
+// False when a number does not fit its field.
+bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record) {
+    std::memcpy(out, plan.blank, LinePlan::kRoom);
+    for (int i = 0; i < plan.count; ++i) {
+        const ColumnField& field = plan.fields[i];
+        char* const at = out + field.column;
+        if (field.kind == MaskPart::Number) {
+            const int places = static_cast<int>(field.size);
+            if (!FillBlankNumberField(at, PriceOf(field.item, record), places)) return false;
+        } else if (field.item == Item::Date) {
+            FillDate(at, record.date, field.size);
+        } else {
+            std::memcpy(at, record.volume.data(), std::min(record.volume.size(), field.size));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// A layout in one form, as both writers take it.
+struct PrnLineFormat {
+    CompiledMask mask;
+    LinePlan plan;
+};
+
+namespace {
+
+const PrnLineFormat& FormatOf(PrnLayout layout, TableForm form) {
+    static const auto kFormats = [] {
+        std::array<PrnLineFormat, 6> all{};
+        for (size_t l = 0; l < 3; ++l) {
             const auto& masks = kMasks[l];
-            all[static_cast<size_t>(l * 2)] = Compile(masks.column, ItemsOf(masks.layout));
-            all[static_cast<size_t>(l * 2 + 1)] = Compile(masks.decimal, ItemsOf(masks.layout));
+            for (size_t f = 0; f < 2; ++f) {
+                PrnLineFormat& format = all[l * 2 + f];
+                format.mask = Compile(f == 0 ? masks.column : masks.decimal, ItemsOf(masks.layout));
+                format.plan = PlanOf(format.mask);
+            }
         }
         return all;
     }();
-    int index = 0;
-    for (int l = 0; l < 3; ++l) {
+    size_t index = 0;
+    for (size_t l = 0; l < 3; ++l) {
         if (kMasks[l].layout == layout) index = l;
     }
-    return kCompiled[static_cast<size_t>(index * 2 + (form == TableForm::Decimal ? 1 : 0))];
+    return kFormats[index * 2 + (form == TableForm::Decimal ? 1 : 0)];
+}
+
+size_t FormatLine(char* out, const PrnLineFormat& format, const QuoteRecord& record) {
+    if (format.plan.usable && WriteIntoColumns(out, format.plan, record)) {
+        return format.plan.length;
+    }
+    return WriteFieldByField(out, format.mask, record);
 }
 
 }  // namespace
@@ -174,42 +278,42 @@ bool LeftOutOfListing(const QuoteRecord& record, std::string_view line, TableFor
     if (line.find("HOL") != std::string_view::npos) return true;
     // The nine-character volume is "        0" exactly when the volume text
     // (trimmed, commas removed) was "0".
-    if (record.volume != "        0") return false;
+    constexpr std::string_view kNoVolume = "        0";
+    if (std::string_view(record.volume) != kNoVolume) return false;
     return form == TableForm::Column ? record.high == 0.0f : record.close == 0.0f;
 }
 
-void FormatPrnLine(std::string& out, PrnLayout layout, TableForm form, const QuoteRecord& record) {
-    const CompiledMask& mask = CompiledMaskFor(layout, form);
-    char line[kLineRoom];
-    char* p = line;
-    for (int i = 0; i < mask.count; ++i) {
-        const MaskPart& part = mask.parts[i];
-        switch (part.kind) {
-            case MaskPart::Literal:
-                std::memcpy(p, part.literal.data(), part.literal.size());
-                p += part.literal.size();
-                break;
-            case MaskPart::Text:
-                p = PutItem(p, part.item, record, part.size, 0);
-                break;
-            case MaskPart::Number:
-                p = PutItem(p, part.item, record, 0, static_cast<int>(part.size));
-                break;
-        }
-    }
-    out.append(line, static_cast<size_t>(p - line));
+size_t FormatPrnLine(char* out, PrnLayout layout, TableForm form, const QuoteRecord& record) {
+    return FormatLine(out, FormatOf(layout, form), record);
 }
 
+void FormatPrnLine(std::string& out, PrnLayout layout, TableForm form, const QuoteRecord& record) {
+    char line[kPrnLineRoom];
+    out.append(line, FormatPrnLine(line, layout, form, record));
+}
+
+void FormatPrnLineFieldByField(std::string& out, PrnLayout layout, TableForm form,
+                               const QuoteRecord& record) {
+    char line[kPrnLineRoom];
+    out.append(line, WriteFieldByField(line, FormatOf(layout, form).mask, record));
+}
+
+PrnFile::PrnFile()
+    : formats_{&FormatOf(PrnLayout::Close, TableForm::Column),
+               &FormatOf(PrnLayout::Close, TableForm::Decimal)} {}
+
 int16_t PrnFile::create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout) {
-    layout_ = layout;
+    formats_[0] = &FormatOf(layout, TableForm::Column);
+    formats_[1] = &FormatOf(layout, TableForm::Decimal);
     return file_.open(fs, dosPath, host::OpenMode::CreateTruncate);
 }
 
 void PrnFile::write(const QuoteRecord& record, std::string_view line, TableForm form) {
     if (LeftOutOfListing(record, line, form)) return;
-    line_.clear();
-    FormatPrnLine(line_, layout_, form, record);
-    file_.writeLine(line_);
+    // Formatted on the stack and copied into the file's buffer with its line end.
+    char text[kPrnLineRoom];
+    const PrnLineFormat& format = *formats_[form == TableForm::Decimal ? 1 : 0];
+    file_.writeLine(std::string_view(text, FormatLine(text, format, record)));
 }
 
 void PrnFile::discard(host::DosFs& fs) {

@@ -32,8 +32,25 @@ bool LeftOutOfListing(const QuoteRecord& record, std::string_view line, TableFor
 // Appends the listing line of a record (without its line end) by the mask.
 void FormatPrnLine(std::string& out, PrnLayout layout, TableForm form, const QuoteRecord& record);
 
+// Room for a listing line: the widest layout with every number overflowing
+// (a number field is at most kNumberFieldRoom characters) and any date.
+inline constexpr size_t kPrnLineRoom = 512;
+
+// The same line written into `out`, which has room for kPrnLineRoom
+// characters; returns its length.
+size_t FormatPrnLine(char* out, PrnLayout layout, TableForm form, const QuoteRecord& record);
+
+// The same line written part by part of the mask, the way FormatPrnLine
+// writes a line with a number that overflows its field. FormatPrnLine
+// writes other lines into fixed columns; this is what it is checked against.
+void FormatPrnLineFieldByField(std::string& out, PrnLayout layout, TableForm form,
+                               const QuoteRecord& record);
+
+struct PrnLineFormat;
+
 class PrnFile {
   public:
+    PrnFile();
     // Creates the file, replacing one of the same name.
     int16_t create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout);
     bool isOpen() const { return file_.isOpen(); }
@@ -49,8 +66,8 @@ class PrnFile {
 
   private:
     OutputFile file_;
-    PrnLayout layout_ = PrnLayout::Close;
-    std::string line_;
+    // The layout's formats for the column and the decimal form.
+    const PrnLineFormat* formats_[2];
 };
 
 }  // namespace quotes

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "host/exit.h"
 #include "quotes/numbers.h"
 #include "quotes/parse.h"
+#include "quotes/scan.h"
 #include "services/strings.h"
 
 namespace quotes {
@@ -30,7 +32,8 @@ std::string_view Columns(std::string_view line, size_t from, size_t width) {
 // The text without the blanks at either end, as TrimBlanks leaves it; the
 // fields of a price line are trimmed as views, without copies.
 std::string_view WithoutBlanksAround(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const char* const end = text.data() + text.size();
+    text.remove_prefix(static_cast<size_t>(SkipBlanks(text.data(), end) - text.data()));
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
@@ -58,9 +61,12 @@ bool IsDriveFailure(int16_t code) { return code >= 1 && code <= 12; }
 // reading a line allocates nothing once the slots have grown.
 class History {
   public:
-    std::string& slot(int k) { return slots_[(head_ + k - 1) % kSlots]; }
+    std::string& slot(int k) {
+        const int i = head_ + k - 1;  // below 2 * kSlots
+        return slots_[i < kSlots ? i : i - kSlots];
+    }
     void shift() {
-        head_ = (head_ + kSlots - 1) % kSlots;
+        head_ = head_ == 0 ? kSlots - 1 : head_ - 1;
         slots_[head_].clear();
     }
     void clear() {
@@ -304,30 +310,98 @@ void OpenFailed(Engine& engine, IssueFiles& files, std::string_view path, int16_
     engine.hooks.FileError(path, code, FileAction::Open);
 }
 
+// Adds the digits of a word to `value`; false at a character that is not a
+// digit.
+bool AppendDigits(std::string_view word, uint64_t& value) {
+    for (char c : word) {
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d > 9) return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
 // The value of the text whole "." fraction. Words of digits only (the usual
-// case) are read directly; anything else through the joined text.
+// case, at most 15 digits in all) are read directly; anything else through
+// the joined text.
 double JoinedValue(std::string_view whole, std::string_view fraction) {
-    auto digitsOnly = [](std::string_view w) {
-        for (char c : w) {
-            if (!IsDigit(c)) return false;
-        }
-        return true;
-    };
-    if (whole.size() + fraction.size() <= 15 && digitsOnly(whole) && digitsOnly(fraction) &&
-        !(whole.empty() && fraction.empty())) {
-        // At most 15 digits: the integer and the power of ten are exact, so
-        // the one division is correctly rounded, as the text conversion is.
+    constexpr size_t kExactDigits = 15;  // an integer of 15 digits is exact in a double
+    const size_t digits = whole.size() + fraction.size();
+    uint64_t value = 0;
+    if (digits != 0 && digits <= kExactDigits && AppendDigits(whole, value) &&
+        AppendDigits(fraction, value)) {
+        // The integer and the power of ten are exact, so the one division is
+        // correctly rounded, as the text conversion is.
         static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        uint64_t digits = 0;
-        for (char c : whole) digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        for (char c : fraction) digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        return static_cast<double>(digits) / kPow10[fraction.size()];
+        return static_cast<double>(value) / kPow10[fraction.size()];
     }
     std::string joined(whole);
     joined += '.';
     joined.append(fraction);
     return NumericValue(joined);
+}
+
+// whole + numerator / denominator; a zero denominator leaves the whole.
+float ColumnPriceOf(double whole, double numerator, double denominator) {
+    if (denominator == 0.0) return SingleValue(whole);
+    return SingleValue(whole + numerator / denominator);
+}
+
+// A run of at most 15 digits (exact in a double) from p, read into `value`;
+// returns its end, or nullptr when there is no such run.
+const char* ReadDigitRun(const char* p, const char* end, uint64_t& value) {
+    constexpr ptrdiff_t kExactDigits = 15;
+    const char* const start = p;
+    value = 0;
+    for (; p != end && IsDigit(*p); ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (p == start || p - start > kExactDigits) return nullptr;
+    return p;
+}
+
+// A column-form price field of the usual shape, read directly: blanks, the
+// whole number, and perhaps blanks, a numerator, "/" and a denominator,
+// then blanks ("    113", "  113 1/2"). Blank and slash are delimiters, so
+// SplitWords would give exactly those numbers as the words. False for any
+// other field, which goes through SplitWords.
+bool ReadUsualPrice(std::string_view field, float& price) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    uint64_t whole, numerator, denominator;
+    p = ReadDigitRun(SkipBlanks(p, end), end, whole);
+    if (p == nullptr) return false;
+    p = SkipBlanks(p, end);
+    if (p == end) {
+        price = SingleValue(static_cast<double>(whole));
+        return true;
+    }
+    p = ReadDigitRun(p, end, numerator);
+    if (p == nullptr || p == end || *p != '/') return false;
+    p = ReadDigitRun(p + 1, end, denominator);
+    if (p == nullptr || SkipBlanks(p, end) != end) return false;
+    price = ColumnPriceOf(static_cast<double>(whole), static_cast<double>(numerator),
+                          static_cast<double>(denominator));
+    return true;
+}
+
+// The three words of a date joined with slashes. Most dates are written
+// that way in the line (01/02/91), and are then the line's own text from the
+// first word to the last.
+void AssignDate(std::string& date, std::string_view month, std::string_view day,
+                std::string_view year) {
+    auto slashAfter = [](std::string_view word, std::string_view next) {
+        return next.data() == word.data() + word.size() + 1 && word.data()[word.size()] == '/';
+    };
+    if (!month.empty() && !day.empty() && !year.empty() && slashAfter(month, day) &&
+        slashAfter(day, year)) {
+        date.assign(month.data(), static_cast<size_t>(year.data() + year.size() - month.data()));
+        return;
+    }
+    date.assign(month);
+    date += '/';
+    date.append(day);
+    date += '/';
+    date.append(year);
 }
 
 }  // namespace
@@ -370,47 +444,13 @@ std::string IssueFileName(std::string_view issueName) {
 }
 
 float ColumnPrice(std::string_view field) {
-    const std::string_view text = WithoutBlanksAround(field);
-    // Most fields hold only digits, blanks and slashes ("113 1/2"): the words
-    // are then the runs of digits, read here directly.
-    uint64_t values[3] = {};
-    int count = 0, digits = 0;
-    bool simple = true;
-    for (char c : text) {
-        if (IsDigit(c)) {
-            if (digits == 0 && ++count > 5) break;
-            if (++digits > 15) {
-                simple = false;
-                break;
-            }
-            if (count <= 3)
-                values[count - 1] = values[count - 1] * 10 + static_cast<uint64_t>(c - '0');
-        } else if (c == ' ' || c == '/') {
-            digits = 0;
-        } else {
-            simple = false;
-            break;
-        }
-    }
-    double whole, numerator, denominator;
-    if (simple) {
-        if (count != 1 && count != 3) return 0.0f;
-        whole = static_cast<double>(values[0]);
-        if (count == 1) return SingleValue(whole);
-        numerator = static_cast<double>(values[1]);
-        denominator = static_cast<double>(values[2]);
-    } else {
-        std::array<std::string_view, 6> words{};
-        int16_t n = 5;
-        SplitWords(text, n, words);
-        if (n == 1) return SingleValue(NumericValue(words[1]));
-        if (n != 3) return 0.0f;
-        whole = NumericValue(words[1]);
-        numerator = NumericValue(words[2]);
-        denominator = NumericValue(words[3]);
-    }
-    if (denominator == 0.0) return SingleValue(whole);
-    return SingleValue(whole + numerator / denominator);
+    if (float price; ReadUsualPrice(field, price)) return price;
+    std::array<std::string_view, 6> words{};
+    int16_t n = 5;
+    SplitWords(WithoutBlanksAround(field), n, words);
+    if (n == 1) return SingleValue(NumericValue(words[1]));
+    if (n != 3) return 0.0f;
+    return ColumnPriceOf(NumericValue(words[1]), NumericValue(words[2]), NumericValue(words[3]));
 }
 
 void ColumnRecord(std::string_view line, QuoteRecord& record) {
@@ -434,29 +474,23 @@ void ColumnRecord(std::string_view line, QuoteRecord& record) {
 
 bool DecimalRecord(std::string_view line, QuoteRecord& record) {
     constexpr int16_t kMaxWords = 15;
-    std::array<std::string_view, kMaxWords + 1> words{};
+    std::array<std::string_view, kMaxWords + 1> words;
     int16_t count = kMaxWords;
     SplitWords(line, count, words);
-    // A word beyond the number found counts as empty.
-    auto word = [&](int i) {
-        return i <= count ? words[static_cast<size_t>(i)] : std::string_view{};
-    };
-    auto price = [&](int i) { return SingleValue(JoinedValue(word(i), word(i + 1))); };
     const bool closeOnly = count >= 4 && count <= 6;
     const bool full = count == 10 || count == 11;
     if (!closeOnly && !full) return false;
-    record.date.assign(word(1));
-    record.date += '/';
-    record.date.append(word(2));
-    record.date += '/';
-    record.date.append(word(3));
+    // A word beyond the number found counts as empty.
+    for (int i = count + 1; i <= 11; ++i) words[static_cast<size_t>(i)] = {};
+    auto price = [&](size_t i) { return SingleValue(JoinedValue(words[i], words[i + 1])); };
+    AssignDate(record.date, words[1], words[2], words[3]);
     if (closeOnly) {
         record.volume.assign("        0");
         record.high = 0.0f;
         record.low = 0.0f;
         record.close = price(4);
     } else {
-        RightJustifyVolume(word(4), record.volume);
+        RightJustifyVolume(words[4], record.volume);
         record.high = price(5);
         record.low = price(7);
         record.close = price(9);

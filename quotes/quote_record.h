@@ -1,6 +1,7 @@
 // One price record, built from one price line of a table.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,11 @@ inline constexpr size_t kVolumeWidth = 9;
 // The nine-character volume: the text right-justified with leading blanks; a
 // longer text keeps its first nine characters.
 inline void RightJustifyVolume(std::string_view text, std::string& volume) {
-    if (text.size() >= kVolumeWidth) {
-        volume.assign(text.substr(0, kVolumeWidth));
-    } else {
-        volume.assign(kVolumeWidth - text.size(), ' ');
-        volume.append(text);
-    }
+    constexpr char kBlanks[kVolumeWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const size_t n = text.size() < kVolumeWidth ? text.size() : kVolumeWidth;
+    volume.resize(kVolumeWidth);
+    std::memcpy(volume.data(), kBlanks, kVolumeWidth);
+    if (n != 0) std::memcpy(volume.data() + (kVolumeWidth - n), text.data(), n);
 }
 
 }  // namespace quotes

@@ -1,13 +1,18 @@
 // DOS paths, names and codes over a temporary host folder.
 #include "host/dos_fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 
 #include "host/settings.h"
 #include "tests/support/file_time.h"
@@ -229,6 +234,10 @@ TEST_F(DosFsTest, SearchResultsAndEndOfListing) {
     DirEntry e;
     EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\*.PRN", 0, e), 274);  // nothing matches
     EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\NONE.TKR", 0x3F, e), 274);
+    // A name is compared as DOS stores it: eight and three characters.
+    ASSERT_EQ(fs_.findFirst(s, "C:\\tkr\\ibm.tkrx", 0, e), 0);
+    EXPECT_EQ(e.name, "IBM.TKR");
+    ASSERT_EQ(fs_.findFirst(s, "C:\\TKR\\IBM.", 0x10, e), 274);
     EXPECT_EQ(fs_.findFirst(s, "C:\\NODIR\\*.TKR", 0, e), 259);
     EXPECT_EQ(fs_.findFirst(s, "C:\\TKR\\", 0x10, e), 259);  // no name to look for
     EXPECT_EQ(fs_.findFirst(s, "C:\\*\\*.TKR", 0, e), 259);  // no wildcards on the way
@@ -375,6 +384,341 @@ TEST(MakeDosFs, MapsTheSettings) {
     EXPECT_FALSE(fsys->mapped('E'));
     EXPECT_EQ(fsys->currentDrive(), 3);
     EXPECT_EQ(fsys->programDirectory(), "D:\\TKR\\");
+}
+
+// ---------------------------------------------------------------------------
+// Listings kept from call to call: whatever changes a folder, and whoever
+// changes it, a DosFs answers as a fresh one (that has read nothing yet) does.
+
+// Runs `change` in a child process, as another program changing the folders.
+void InAnotherProcess(const std::function<void()>& change) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            change();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void WriteHostFile(const fs::path& p, std::string_view content) {
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+// What a DosFs tells of a folder: every entry a search lists (name,
+// attributes, size) with the host file its name resolves to, then for each of
+// `names` the answers of a lookup and of an existence search.
+std::vector<std::string> Describe(DosFs& fsys, const std::string& dir,
+                                  const std::vector<std::string>& names = {}) {
+    std::vector<std::string> out;
+    std::unique_ptr<DosFs::Search> s;
+    DirEntry e;
+    int16_t r = fsys.findFirst(s, dir + "\\*.*", 0x3F, e);
+    for (; r == dos::kOk; r = fsys.findNext(s, e)) {
+        fs::path p;
+        const int16_t code = fsys.resolve(dir + "\\" + e.name, p);
+        out.push_back(e.name + " attr " + std::to_string(e.attr) + " size " +
+                      std::to_string(e.size) + " -> " + std::to_string(code) + " " +
+                      p.filename().string());
+    }
+    out.push_back("end " + std::to_string(r));
+    for (const std::string& name : names) {
+        fs::path p;
+        const int16_t code = fsys.resolve(dir + "\\" + name, p);
+        std::unique_ptr<DosFs::Search> one;
+        const int16_t found = fsys.findFirst(one, dir + "\\" + name, 0x3F, e);
+        out.push_back(name + " -> " + std::to_string(code) + " " + p.filename().string() +
+                      ", search " + std::to_string(found) + " " + (found == 0 ? e.name : ""));
+    }
+    return out;
+}
+
+class KeptListingTest : public DosFsTest {
+protected:
+    int16_t Exists(std::string_view dosPath) {
+        std::unique_ptr<DosFs::Search> s;
+        DirEntry e;
+        return fs_.findFirst(s, dosPath, 0x3F, e);
+    }
+    // The kept answers against those of a DosFs that starts afresh.
+    void ExpectAsFresh(const std::string& dir, const std::vector<std::string>& names = {}) {
+        DosFs fresh({{'C', c_.path()}}, 'C');
+        EXPECT_EQ(Describe(fs_, dir, names), Describe(fresh, dir, names));
+    }
+};
+
+TEST_F(KeptListingTest, SeesWhatOtherProgramsCreateDeleteAndRename) {
+    c_.write("TKR/IBM.TKR", "i");
+    c_.write("TKR/long name.tkr", "l");
+    const fs::path tkr = c_.path() / "TKR";
+    // The first calls read the folder.
+    EXPECT_EQ(Exists("C:\\TKR\\ACME.TKR"), 274);
+    fs::path p;
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\acme.tkr", p), 258);
+    EXPECT_EQ(ReadAll("C:\\TKR\\LONGNA~1.TKR"), "l");
+
+    InAnotherProcess([&] { WriteHostFile(tkr / "acme.tkr", "a"); });
+    EXPECT_EQ(Exists("C:\\TKR\\ACME.TKR"), 0);
+    ASSERT_EQ(fs_.resolve("C:\\TKR\\ACME.TKR", p), 0);
+    EXPECT_EQ(p, tkr / "acme.tkr");
+
+    InAnotherProcess([&] { fs::remove(tkr / "IBM.TKR"); });
+    File f;
+    EXPECT_EQ(fs_.open("C:\\TKR\\IBM.TKR", OpenMode::Read, f), 258);
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\ibm.tkr", p), 258);
+    EXPECT_EQ(Exists("C:\\TKR\\IBM.TKR"), 274);
+    EXPECT_EQ(fs_.deleteFile("C:\\TKR\\IBM.TKR"), 258);
+
+    // Renamed: the old alias is gone, the new one names the same file.
+    InAnotherProcess([&] { fs::rename(tkr / "long name.tkr", tkr / "other long.tkr"); });
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\LONGNA~1.TKR", p), 258);
+    EXPECT_EQ(Exists("C:\\TKR\\LONGNA~1.TKR"), 274);
+    EXPECT_EQ(ReadAll("C:\\TKR\\OTHERL~1.TKR"), "l");
+    EXPECT_EQ(Exists("C:\\TKR\\OTHERL~1.TKR"), 0);
+    EXPECT_EQ(List("C:\\TKR\\*.*"), (std::vector<std::string>{"ACME.TKR", "OTHERL~1.TKR"}));
+
+    // The folder itself replaced by another one of the same name.
+    InAnotherProcess([&] {
+        fs::rename(tkr, c_.path() / "OLD");
+        fs::create_directory(tkr);
+        WriteHostFile(tkr / "new one.tkr", "n");
+    });
+    EXPECT_EQ(List("C:\\TKR\\*.*"), std::vector<std::string>{"NEWONE~1.TKR"});
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\ACME.TKR", p), 258);
+    EXPECT_EQ(ReadAll("C:\\OLD\\ACME.TKR"), "a");
+    ExpectAsFresh("C:\\TKR", {"ACME.TKR", "NEWONE~1.TKR", "new one.tkr"});
+}
+
+TEST_F(KeptListingTest, CaseTwinsFollowTheRuleAsTheyComeAndGo) {
+    c_.write("TKR/acme.tkr", "lower");
+    const fs::path tkr = c_.path() / "TKR";
+    const std::vector<std::string> names = {"ACME.TKR", "acme.tkr", "ACME~1.TKR"};
+    EXPECT_EQ(ReadAll("C:\\TKR\\ACME.TKR"), "lower");
+    ExpectAsFresh("C:\\TKR", names);
+
+    // The name in capitals takes the plain DOS name; the other gets an alias.
+    InAnotherProcess([&] { WriteHostFile(tkr / "ACME.TKR", "upper"); });
+    EXPECT_EQ(ReadAll("C:\\TKR\\ACME.TKR"), "upper");
+    EXPECT_EQ(ReadAll("C:\\TKR\\acme.tkr"), "upper");  // DOS names come first
+    EXPECT_EQ(ReadAll("C:\\TKR\\ACME~1.TKR"), "lower");
+    EXPECT_EQ(Exists("C:\\TKR\\ACME~1.TKR"), 0);
+    EXPECT_EQ(List("C:\\TKR\\*.*"), (std::vector<std::string>{"ACME.TKR", "ACME~1.TKR"}));
+    ExpectAsFresh("C:\\TKR", names);
+
+    // With the capitals gone, the other has its plain name back.
+    InAnotherProcess([&] { fs::remove(tkr / "ACME.TKR"); });
+    EXPECT_EQ(ReadAll("C:\\TKR\\ACME.TKR"), "lower");
+    fs::path p;
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\ACME~1.TKR", p), 258);
+    ExpectAsFresh("C:\\TKR", names);
+
+    // Long names that differ in case only: each has an alias, and the host
+    // name itself finds the first of them in host-name order.
+    c_.write("TKR/my file.txt", "lower");
+    c_.write("TKR/My File.txt", "mixed");
+    EXPECT_EQ(ReadAll("C:\\TKR\\MY FILE.TXT"), "mixed");
+    EXPECT_EQ(ReadAll("C:\\TKR\\MYFILE~2.TXT"), "lower");
+    c_.write("TKR/MY FILE.TXT", "upper");
+    EXPECT_EQ(ReadAll("C:\\TKR\\my file.txt"), "upper");
+    EXPECT_EQ(List("C:\\TKR\\MYFILE~*.TXT"),
+              (std::vector<std::string>{"MYFILE~1.TXT", "MYFILE~2.TXT", "MYFILE~3.TXT"}));
+    for (const char* name : {"TKR/MY FILE.TXT", "TKR/My File.txt", "TKR/my file.txt"}) {
+        fs::remove(c_.path() / name);
+    }
+
+    // And the same through DosFs's own calls.
+    File f;
+    ASSERT_EQ(fs_.open("C:\\TKR\\Acme.Tkr", OpenMode::Append, f), 0);  // the existing match
+    f.close();
+    EXPECT_EQ(List("C:\\TKR\\*.*"), std::vector<std::string>{"ACME.TKR"});
+    EXPECT_EQ(fs_.deleteFile("C:\\TKR\\ACME.TKR"), 0);
+    EXPECT_FALSE(c_.exists("TKR/acme.tkr"));
+    EXPECT_EQ(Exists("C:\\TKR\\ACME.TKR"), 274);
+    ExpectAsFresh("C:\\TKR", names);
+}
+
+TEST_F(KeptListingTest, AliasesStayAsAFreshListingGivesThem) {
+    c_.write("LOG/longfilename.log", "name");
+    c_.write("LOG/longfileother.log", "other");
+    const std::vector<std::string> names = {"LONGFI~1.LOG",     "LONGFI~2.LOG", "LONGFI~3.LOG",
+                                            "longfilename.log", "NEW.LOG",      "A.LOG"};
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~2.LOG"), "other");
+    File f;
+    // New files with valid names move no alias.
+    ASSERT_EQ(fs_.open("C:\\LOG\\NEW.LOG", OpenMode::CreateTruncate, f), 0);
+    f.close();
+    EXPECT_EQ(List("C:\\LOG\\*.*"),
+              (std::vector<std::string>{"NEW.LOG", "LONGFI~1.LOG", "LONGFI~2.LOG"}));
+    ExpectAsFresh("C:\\LOG", names);
+
+    // A real file named like an alias keeps its name; the aliases go round it.
+    c_.write("LOG/LONGFI~1.LOG", "real");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~1.LOG"), "real");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~2.LOG"), "name");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~3.LOG"), "other");
+    ExpectAsFresh("C:\\LOG", names);
+
+    // Gone again: the aliases come back.
+    ASSERT_EQ(fs_.deleteFile("C:\\LOG\\LONGFI~1.LOG"), 0);
+    EXPECT_FALSE(c_.exists("LOG/LONGFI~1.LOG"));
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~1.LOG"), "name");
+    ExpectAsFresh("C:\\LOG", names);
+
+    ASSERT_EQ(fs_.renameFile("C:\\LOG\\LONGFI~2.LOG", "C:\\LOG\\A.LOG"), 0);
+    EXPECT_EQ(ReadAll("C:\\LOG\\A.LOG"), "other");
+    ExpectAsFresh("C:\\LOG", names);
+
+    // Long names sorting first take the first alias, whoever creates them.
+    c_.write("LOG/longfile-first.log", "first");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~1.LOG"), "first");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~2.LOG"), "name");
+    ExpectAsFresh("C:\\LOG", names);
+    ASSERT_EQ(fs_.open("C:\\LOG\\longfile-b.log", OpenMode::CreateTruncate, f), 0);
+    ASSERT_EQ(f.write("b", 1), 0);
+    f.close();
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~1.LOG"), "b");
+    EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~3.LOG"), "name");
+    ExpectAsFresh("C:\\LOG", names);
+}
+
+TEST_F(KeptListingTest, AnswersAsFreshThroughAnyMixOfChanges) {
+    // Names chosen to collide: case twins, aliases and real names spelt like
+    // aliases, a file and a folder of one name, names DOS would refuse.
+    const std::vector<std::string> pool = {
+        "ACME.TKR",     "acme.tkr",     "Acme.Tkr",       "longfilename.txt", "longfileother.txt",
+        "LONGFI~1.TXT", "LONGFI~2.TXT", "longfile-a.txt", "A B.TXT",          "B.TXT",
+        "Sub",          "SUB",          "x.tar.gz",       "XTAR~1.GZ",        "semi;colon",
+        "my file.txt",  "My File.txt",  "MY FILE.TXT",    ".hidden.txt"};
+    const fs::path dir = c_.mkdir("DIR");
+    DosFs watcher({{'C', c_.path()}}, 'C');  // only looks, while fs_ and others change things
+    std::mt19937 random(1991);
+    auto pick = [&] { return pool[random() % pool.size()]; };
+    for (int step = 0; step < 300; ++step) {
+        const std::string a = pick(), b = pick();
+        const std::string dosA = "C:\\DIR\\" + a, dosB = "C:\\DIR\\" + b;
+        std::error_code ec;
+        File f;
+        const int op = int(random() % 9);
+        switch (op) {
+            case 0:
+                WriteHostFile(dir / a, std::string(size_t(step % 7), 'x'));
+                break;
+            case 1:
+                fs::remove(dir / a, ec);
+                break;
+            case 2:
+                fs::rename(dir / a, dir / b, ec);
+                break;
+            case 3:
+                fs::create_directory(dir / a, ec);
+                break;
+            case 4:
+                if (fs_.open(dosA, OpenMode::CreateTruncate, f) == 0) f.write("dos", 3);
+                f.close();
+                break;
+            case 5:
+                fs_.deleteFile(dosA);
+                break;
+            case 6:
+                fs_.renameFile(dosA, dosB);
+                break;
+            case 7:
+                fs_.makeDirectory(dosA);
+                break;
+            case 8:
+                InAnotherProcess([&] { fs::remove_all(dir / a); });
+                break;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": op " + std::to_string(op) + " " + a + " " +
+                     b);
+        DosFs fresh({{'C', c_.path()}}, 'C');
+        const std::vector<std::string> expected = Describe(fresh, "C:\\DIR", pool);
+        ASSERT_EQ(Describe(fs_, "C:\\DIR", pool), expected);
+        ASSERT_EQ(Describe(watcher, "C:\\DIR", pool), expected);
+    }
+}
+
+TEST_F(KeptListingTest, LinksAreListedByTheirTargetsAsTheseChange) {
+    c_.mkdir("TKR");
+    c_.mkdir("ELSE");
+    ASSERT_EQ(::symlink("../ELSE/T.TKR", (c_.path() / "TKR/LINK.TKR").c_str()), 0);
+    EXPECT_EQ(List("C:\\TKR\\*.*"), std::vector<std::string>{});  // points at nothing
+    EXPECT_EQ(Exists("C:\\TKR\\LINK.TKR"), 274);
+    // The target appears in another folder: nothing in TKR itself changed.
+    c_.write("ELSE/T.TKR", "t");
+    EXPECT_EQ(List("C:\\TKR\\*.*"), std::vector<std::string>{"LINK.TKR"});
+    EXPECT_EQ(ReadAll("C:\\TKR\\link.tkr"), "t");
+    fs::remove(c_.path() / "ELSE/T.TKR");
+    EXPECT_EQ(Exists("C:\\TKR\\LINK.TKR"), 274);
+    fs::path p;
+    EXPECT_EQ(fs_.resolve("C:\\TKR\\link.tkr", p), 258);
+}
+
+TEST_F(KeptListingTest, ManyFoldersAndAFloodOfChanges) {
+    // More folders than are kept at once, each changed after it was read.
+    const int kFolders = 40;
+    auto folder = [](int i) { return "F" + std::to_string(100 + i); };
+    for (int i = 0; i < kFolders; ++i) c_.write(folder(i) + "/long name 1.txt", "one");
+    for (int i = 0; i < kFolders; ++i) {
+        EXPECT_EQ(ReadAll("C:\\" + folder(i) + "\\LONGNA~1.TXT"), "one");
+    }
+    for (int i = 0; i < kFolders; ++i) c_.write(folder(i) + "/long name 0.txt", "zero");
+    for (int i = 0; i < kFolders; ++i) {
+        EXPECT_EQ(ReadAll("C:\\" + folder(i) + "\\LONGNA~1.TXT"), "zero") << folder(i);
+        EXPECT_EQ(ReadAll("C:\\" + folder(i) + "\\LONGNA~2.TXT"), "one") << folder(i);
+    }
+
+    // More changes at once than the host queues reports of.
+    long queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    if (queued > 100000) GTEST_SKIP() << "the host queues " << queued << " reports";
+    const fs::path many = c_.mkdir("MANY");
+    EXPECT_EQ(Exists("C:\\MANY\\N0.TXT"), 274);
+    for (long i = 0; i <= queued; ++i) {
+        const std::string name = "N" + std::to_string(i) + ".TXT";
+        int fd = ::open((many / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    fs::remove(many / "N0.TXT");
+    EXPECT_EQ(Exists("C:\\MANY\\N0.TXT"), 274);
+    fs::path p;
+    EXPECT_EQ(fs_.resolve("C:\\MANY\\n" + std::to_string(queued) + ".txt", p), 0);
+    EXPECT_EQ(List("C:\\MANY\\*.*").size(), size_t(queued));
+}
+
+TEST_F(KeptListingTest, ASearchKeepsWhatItFoundWhileTheFolderChanges) {
+    c_.write("LOG/A.LOG", "a");
+    c_.write("LOG/B.LOG", "b");
+    c_.write("LOG/C.LOG", "c");
+    std::unique_ptr<DosFs::Search> s;
+    DirEntry e;
+    ASSERT_EQ(fs_.findFirst(s, "C:\\LOG\\*.LOG", 0, e), 0);
+    EXPECT_EQ(e.name, "A.LOG");
+    fs::remove(c_.path() / "LOG/B.LOG");
+    c_.write("LOG/D.LOG", "d");
+    ASSERT_EQ(fs_.open("C:\\LOG\\E.LOG", OpenMode::CreateTruncate, *std::make_unique<File>()), 0);
+    std::vector<std::string> rest;
+    while (fs_.findNext(s, e) == 0) rest.push_back(e.name);
+    EXPECT_EQ(rest, (std::vector<std::string>{"B.LOG", "C.LOG"}));
+    // A new search sees the folder as it is now.
+    EXPECT_EQ(List("C:\\LOG\\*.LOG"),
+              (std::vector<std::string>{"A.LOG", "C.LOG", "D.LOG", "E.LOG"}));
+    // Two drives on one folder share what they see.
+    DosFs both({{'C', c_.path() / "LOG"}, {'D', c_.path() / "LOG"}}, 'C');
+    EXPECT_EQ(both.deleteFile("C:\\A.LOG"), 0);
+    fs::path p;
+    EXPECT_EQ(both.resolve("D:\\A.LOG", p), 258);
+    File f;
+    ASSERT_EQ(both.open("d:\\f.log", OpenMode::CreateTruncate, f), 0);
+    EXPECT_EQ(both.resolve("C:\\F.LOG", p), 0);
+    EXPECT_EQ(p, c_.path() / "LOG" / "f.log");
 }
 
 // ---------------------------------------------------------------------------

@@ -248,7 +248,7 @@ TEST_F(CaptureTest, NamesFromTheLogCannotLeaveTheDirectory) {
     EXPECT_TRUE(exists("TKR/______X.TKR"));
     EXPECT_TRUE(exists("PRN/______X.PRN"));
     EXPECT_FALSE(exists("x.TKR"));
-    EXPECT_FALSE(std::filesystem::exists(tmp_.root().parent_path() / "X.TKR"));
+    EXPECT_FALSE(std::filesystem::exists(tmp_.path().parent_path() / "X.TKR"));
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +419,7 @@ class FileSizeLimit {
 };
 
 TEST_F(CaptureTest, ADriveThatDoesNotRespondHaltsTheRun) {
-    fs_.mapDrive('D', tmp_.root() / "absent");
+    fs_.mapDrive('D', tmp_.path() / "absent");
     paths_.tkrPath = "D:\\";
     options_.OutputTkr = true;
     options_.OutputPrn = true;
@@ -434,7 +434,7 @@ TEST_F(CaptureTest, ADriveThatDoesNotRespondHaltsTheRun) {
 }
 
 TEST_F(CaptureTest, AbortAtTheDriveErrorEndsTheProgram) {
-    fs_.mapDrive('D', tmp_.root() / "absent");
+    fs_.mapDrive('D', tmp_.path() / "absent");
     paths_.prnPath = "D:\\";
     options_.OutputTkr = true;
     options_.OutputPrn = true;
@@ -450,7 +450,7 @@ TEST_F(CaptureTest, AbortAtTheDriveErrorEndsTheProgram) {
 }
 
 TEST_F(CaptureTest, AFailedPrnOpenLeavesAnExistingTkrFileAlone) {
-    fs_.mapDrive('D', tmp_.root() / "absent");
+    fs_.mapDrive('D', tmp_.path() / "absent");
     options_.OutputTkr = true;
     writeLog("A.LOG", Lines(ColumnSession()));
     process("A.LOG");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quotes {
 namespace {
@@ -116,6 +117,47 @@ TEST(AppendNumberField, WidthsSignsAndOverflow) {
         std::string out = "x";
         AppendNumberField(out, c.value, c.places);
         EXPECT_EQ(out, std::string("x") + c.text) << c.value;
+    }
+}
+
+// The number field written the obvious way from the reference digits.
+std::string ReferenceField(float value, int places) {
+    std::string digits = ReferenceHundredths(value);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    std::string number = (value < 0.0f ? "-" : "") + digits.substr(0, digits.size() - 2) + "." +
+                         digits.substr(digits.size() - 2);
+    const size_t width = static_cast<size_t>(places) + 3;
+    if (number.size() > width) return "%" + number;
+    return std::string(width - number.size(), ' ') + number;
+}
+
+TEST(AppendNumberField, AgreesWithTheDecimalRuleOnManyValues) {
+    // Fields are written straight from the integer hundredths below 10^7 and
+    // from the digit text above; both must follow the rule.
+    std::mt19937 rng(1992);
+    std::uniform_int_distribution<uint32_t> bits(0, 0x7F7FFFFF);  // all finite positive floats
+    auto field = [](float value, int places) {
+        std::string out;
+        AppendNumberField(out, value, places);
+        return out;
+    };
+    std::vector<float> values;
+    for (int i = 0; i < 100000; ++i) {
+        values.clear();
+        values.push_back(static_cast<float>(i) / 8.0f);
+        values.push_back(-static_cast<float>(i) / 100.0f);
+        values.push_back(static_cast<float>(i) / 1000.0f);
+        const uint32_t b = bits(rng) | (rng() % 2 == 0 ? 0x80000000u : 0u);  // either sign
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        values.push_back(f);
+        values.push_back(static_cast<float>(b % 1000000000) / 100.0f);
+        for (float value : values) {
+            for (int places : {3, 4}) {
+                ASSERT_EQ(field(value, places), ReferenceField(value, places))
+                    << value << " places " << places;
+            }
+        }
     }
 }
 

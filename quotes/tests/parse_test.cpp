@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,52 @@ TEST(SplitWords, Cases) {
         {"a (b c) d", 1, {"a"}, "(b c) d"},
         {"ab", 0, {}, "ab"},
     };
-    for (const auto& c : cases) {
-        std::array<std::string_view, 16> words{};
-        int16_t count = c.maximum;
-        SplitWords(c.line, count, words);
-        std::vector<std::string> got;
-        for (int i = 1; i <= count; ++i) got.emplace_back(words[i]);
-        EXPECT_EQ(got, c.words) << "line [" << c.line << "]";
-        EXPECT_EQ(std::string(words[0]), c.rest) << "line [" << c.line << "]";
+    // Both the fast path and the general splitter.
+    for (auto split : {SplitWords, SplitWordsGeneral}) {
+        for (const auto& c : cases) {
+            std::array<std::string_view, 16> words{};
+            int16_t count = c.maximum;
+            split(c.line, count, words);
+            std::vector<std::string> got;
+            for (int i = 1; i <= count; ++i) got.emplace_back(words[i]);
+            EXPECT_EQ(got, c.words) << "line [" << c.line << "]";
+            EXPECT_EQ(std::string(words[0]), c.rest) << "line [" << c.line << "]";
+        }
+    }
+}
+
+// The fast path against the general splitter on many made-up lines: the same
+// count and, element for element, the same pieces of the line (elements above
+// the count untouched by both).
+TEST(SplitWords, FastPathEqualsTheGeneralSplitter) {
+    std::mt19937 rng(2604);
+    // Price lines of both forms, and lines mixing every character class.
+    const std::string priceChars = "0123456789 /.,";
+    const std::string allChars = "09aZ /\\.,\t\"[{(\"]})-:%";
+    auto randomLine = [&](const std::string& alphabet, size_t maxLength) {
+        std::string line(rng() % (maxLength + 1), ' ');
+        for (char& c : line) c = alphabet[rng() % alphabet.size()];
+        return line;
+    };
+    const std::string_view untouched = "untouched";
+    for (int i = 0; i < 400000; ++i) {
+        const std::string line =
+            i % 3 == 0 ? randomLine(priceChars, 70) : randomLine(allChars, i % 3 == 1 ? 6 : 40);
+        const auto maximum = static_cast<int16_t>(static_cast<int>(rng() % 20) - 2);
+        std::array<std::string_view, 18> fast, general;
+        fast.fill(untouched);
+        general.fill(untouched);
+        int16_t fastCount = maximum, generalCount = maximum;
+        SplitWords(line, fastCount, fast);
+        SplitWordsGeneral(line, generalCount, general);
+        ASSERT_EQ(fastCount, generalCount) << "line [" << line << "] maximum " << maximum;
+        for (size_t k = 0; k < fast.size(); ++k) {
+            // The same piece: the same place in the line (or both empty).
+            const bool same = fast[k].size() == general[k].size() &&
+                              (fast[k].empty() || fast[k].data() == general[k].data());
+            ASSERT_TRUE(same) << "line [" << line << "] maximum " << maximum << " element " << k
+                              << ": [" << fast[k] << "] against [" << general[k] << "]";
+        }
     }
 }
 

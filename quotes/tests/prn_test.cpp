@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+
 #include "quotes/prn_file.h"
 
 namespace quotes {
@@ -77,6 +81,49 @@ TEST(FormatPrnLine, RoundsEighthsHalfUp) {
     EXPECT_EQ(Line(PrnLayout::HighLowClose, TableForm::Column,
                    Record("1/02/91", "", 113.125f, 113.625f, 112.875f)),
               "\"1/02/91\"   113.13   113.63   112.88 ");
+}
+
+// Lines whose numbers fit their fields are written into fixed columns; they
+// must equal the lines written part by part of the mask, in every layout
+// and form, for prices, numbers that overflow, signs, and dates and volumes
+// of any length.
+TEST(FormatPrnLine, FixedColumnsEqualFieldByField) {
+    std::mt19937 rng(1050);
+    auto text = [&](size_t maxLength) {
+        std::string t(rng() % (maxLength + 1), ' ');
+        for (char& c : t) c = "0123456789/ ,"[rng() % 13];
+        return t;
+    };
+    auto number = [&]() -> float {
+        switch (rng() % 4) {
+            case 0:
+                return static_cast<float>(rng() % 80000) / 8.0f;  // eighths, some overflowing
+            case 1:
+                return static_cast<float>(rng() % 2000000) / 100.0f - 1000.0f;  // cents, signs
+            case 2:
+                return static_cast<float>(rng() % 1000) / 1000.0f;  // below one
+            default: {
+                const uint32_t bits = rng() % 0x7F800000u | (rng() % 2 == 0 ? 0x80000000u : 0u);
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                return f;  // any finite value
+            }
+        }
+    };
+    const PrnLayout layouts[] = {PrnLayout::Close, PrnLayout::HighLowClose,
+                                 PrnLayout::VolumeHighLowClose};
+    for (int i = 0; i < 100000; ++i) {
+        const QuoteRecord record{text(12), text(11), number(), number(), number()};
+        for (PrnLayout layout : layouts) {
+            for (TableForm form : {TableForm::Column, TableForm::Decimal}) {
+                std::string expected;
+                FormatPrnLineFieldByField(expected, layout, form, record);
+                ASSERT_EQ(Line(layout, form, record), expected)
+                    << "date [" << record.date << "] volume [" << record.volume << "] "
+                    << record.high << " " << record.low << " " << record.close;
+            }
+        }
+    }
 }
 
 TEST(LeftOutOfListing, HolidaysAndDaysWithoutTrading) {

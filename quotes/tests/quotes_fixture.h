@@ -3,12 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,26 +14,9 @@
 #include "host/dos_fs.h"
 #include "quotes/proclogs.h"
 #include "quotes/run_hooks.h"
+#include "tests/support/temp_dir.h"
 
 namespace quotes::testing {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tally-quotes-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        root_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    const std::filesystem::path& root() const { return root_; }
-
-  private:
-    std::filesystem::path root_;
-};
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -115,15 +96,15 @@ struct RecordingHooks : RunHooks {
 
 class CaptureTest : public ::testing::Test {
   protected:
-    CaptureTest() : fs_({{'C', tmp_.root()}}) {
+    CaptureTest() : fs_({{'C', tmp_.path()}}) {
         for (const char* dir : {"LOG", "TKR", "PRN"})
-            std::filesystem::create_directory(tmp_.root() / dir);
+            std::filesystem::create_directory(tmp_.path() / dir);
         paths_.tkrPath = "C:\\TKR\\";
         paths_.prnPath = "C:\\PRN\\";
         options_.LogMarked = true;
     }
 
-    std::filesystem::path host(std::string_view relative) const { return tmp_.root() / relative; }
+    std::filesystem::path host(std::string_view relative) const { return tmp_.path() / relative; }
     void writeLog(std::string_view name, std::string_view content) {
         WriteFile(host(std::string("LOG/") + std::string(name)), content);
     }
@@ -137,7 +118,7 @@ class CaptureTest : public ::testing::Test {
         ProcessCaptureFile(engine, std::string(dir) + std::string(name));
     }
 
-    TempFolder tmp_;
+    tally_test::TempDir tmp_;
     host::DosFs fs_;
     RunOptions options_;
     OutputPaths paths_;

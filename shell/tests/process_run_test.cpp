@@ -18,7 +18,7 @@
 #include "host/exit.h"
 #include "host/headless.h"
 #include "host/machine.h"
-#include "quotes/batch_tool.h"
+#include "app/batch_tool.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/tests/session.h"
@@ -642,15 +642,15 @@ TEST(ProcessRun, TkrAndPrnFilesEqualTheBatchToolsByteForByte) {
         batch.write("S1.LOG", log);
         batch.write("TKR/OLD.TKR", oldTkr);
         batch.mkdir("PRN");
-        quotes::BatchEnvironment env;
+        app::BatchEnvironment env;
         env.settings.dataFolder = batch.path();
         env.currentDirectory = batch.path();
         env.secondsSinceMidnight = [] { return 0.0; };
         std::ostringstream out, err;
-        ASSERT_EQ(quotes::RunBatch({std::string("--prn=") + c.layout, "--tkr-dir", "TKR",
+        ASSERT_EQ(app::RunBatch({std::string("--prn=") + c.layout, "--tkr-dir", "TKR",
                                     "--prn-dir", "PRN", "S1.LOG"},
                                    out, err, env),
-                  quotes::kBatchOk)
+                  app::kBatchOk)
             << err.str();
 
         const auto screenTkr = FolderContent(s.host("TKR"));

@@ -1,4 +1,4 @@
-#include "quotes/batch_tool.h"
+#include "app/batch_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,14 +10,26 @@
 #include <string_view>
 
 #include "host/dos_fs.h"
+#include "procomm/config.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
 
-namespace quotes {
+namespace app {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The quote engine's run, as the tool drives it.
+using quotes::DriveAnswer;
+using quotes::FileAction;
+using quotes::InputState;
+using quotes::OutputPaths;
+using quotes::PrnLayout;
+using quotes::Refusal;
+using quotes::RunHooks;
+using quotes::RunOptions;
+using quotes::RunState;
 
 constexpr std::string_view kProgram = "tally-batch";
 
@@ -186,39 +198,11 @@ std::string DosPathOf(host::DosFs& dos, char letter, const fs::path& file) {
     return drive + Upper(name);  // not there: reading it reports the file
 }
 
-// Items 2 and 3 of tkr.cfg (the TKR and PRN directories), read by the
-// configuration reader's rules: items separated by commas or line ends,
-// blanks in front skipped, a quoted item ending at the next quote.
-bool ReadConfigPaths(std::string_view text, std::string& tkrPath, std::string& prnPath) {
-    if (auto z = text.find('\x1a'); z != std::string_view::npos) text = text.substr(0, z);
-    auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
-    size_t pos = 0;
-    std::string items[3];
-    for (std::string& item : items) {
-        while (pos < text.size() && (text[pos] == ' ' || isEnd(text[pos]))) ++pos;
-        if (pos >= text.size()) return false;
-        if (text[pos] == '"') {
-            size_t close = text.find('"', pos + 1);
-            if (close == std::string_view::npos) close = text.size();
-            item.assign(text.substr(pos + 1, close - pos - 1));
-            pos = close + 1;
-        } else {
-            const size_t start = pos;
-            while (pos < text.size() && text[pos] != ',' && !isEnd(text[pos])) ++pos;
-            item.assign(text.substr(start, pos - start));
-        }
-        while (pos < text.size() && text[pos] != ',' && !isEnd(text[pos])) ++pos;
-        if (pos < text.size()) ++pos;
-    }
-    tkrPath = items[1];
-    prnPath = items[2];
-    return true;
-}
-
 // Reads the home directory's tkr.cfg; false when there is none.
 bool ReadConfigFile(host::DosFs& dos, const std::string& homeDir, std::string& text) {
+    const std::string path = homeDir + std::string(procomm::kConfigFileName);
     host::File file;
-    if (dos.open(homeDir + "tkr.cfg", host::OpenMode::Read, file) != 0) return false;
+    if (dos.open(path, host::OpenMode::Read, file) != 0) return false;
     char buffer[4096];
     int16_t code = 0;
     long n;
@@ -360,7 +344,8 @@ with TKR output off: a TKR file never produces another TKR file.
 
 Without --tkr-dir or --prn-dir the folder comes from tkr.cfg in the data
 folder (TALLY_DATA, else the current directory) when there is one, else it is
-the current directory.
+the current directory. tkr.cfg is read as the program reads it: a file the
+program would refuse ends the tool with exit code 1.
 
 The last line on standard output is the score card:
   Issues N  Files N  Quotes N  Time N Seconds
@@ -395,12 +380,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     options.LayoutVolumeHighLowClose = parsed.layout == PrnLayout::VolumeHighLowClose;
     options.LogMarked = !parsed.logFiles.empty();
     options.TkrMarked = !parsed.tkrFiles.empty();
-    if (Refusal refusal = CheckOutputOptions(options); refusal != Refusal::None) {
-        err << kProgram << ": " << Joined(RefusalText(refusal)) << '\n';
+    if (Refusal refusal = quotes::CheckOutputOptions(options); refusal != Refusal::None) {
+        err << kProgram << ": " << Joined(quotes::RefusalText(refusal)) << '\n';
         return kBatchRefused;
     }
     if (parsed.logFiles.empty() && parsed.tkrFiles.empty()) {
-        err << kProgram << ": " << Joined(kNothingToProcess) << '\n';
+        err << kProgram << ": " << Joined(quotes::kNothingToProcess) << '\n';
         return kBatchRefused;
     }
     if (!FolderUsable(parsed.tkrDir, err) || !FolderUsable(parsed.prnDir, err)) {
@@ -418,15 +403,23 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return true;
     };
 
-    // Output folders: as given, else from tkr.cfg, else the current directory.
+    // Output folders: as given, else from tkr.cfg (read as the program reads
+    // it, so a file the program refuses is refused here too), else the
+    // current directory.
     OutputPaths paths;
-    std::string config;
+    std::string configText;
     const std::string homeDir = settings.homeDir.empty() ? "C:\\" : settings.homeDir;
     const bool haveConfig =
-        (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, config);
-    if (haveConfig && !ReadConfigPaths(config, paths.tkrPath, paths.prnPath)) {
-        err << kProgram << ": Configuration file contains incorrect information.\n";
-        return kBatchFileError;
+        (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, configText);
+    if (haveConfig) {
+        procomm::Config config;
+        bool badNumber = false;
+        if (!procomm::ParseConfig(configText, config, badNumber) || badNumber) {
+            err << kProgram << ": Configuration file contains incorrect information.\n";
+            return kBatchFileError;
+        }
+        paths.tkrPath = config.tkrPath;
+        paths.prnPath = config.prnPath;
     }
     bool lettersLeft = true;
     if (parsed.tkrDir) {
@@ -467,17 +460,17 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     BatchHooks hooks(*dos, err, env, std::move(inputs));
     RunState state;
     const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
-    ProcessFiles(*dos, options, paths, logPaths, tkrPaths, state, hooks);
+    quotes::ProcessFiles(*dos, options, paths, logPaths, tkrPaths, state, hooks);
     const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
     hooks.finish();
 
     const bool interrupted = state.EndState == InputState::Interrupted;
     if (interrupted) err << kProgram << ": interrupted; the issue being read was discarded\n";
-    out << ScoreCardLine(state, ElapsedSeconds(start, end)) << '\n';
+    out << quotes::ScoreCardLine(state, quotes::ElapsedSeconds(start, end)) << '\n';
     out.flush();
     if (interrupted) return kBatchInterrupted;
     if (state.FileErrors > 0 || hooks.driveFailed()) return kBatchFileError;
     return kBatchOk;
 }
 
-}  // namespace quotes
+}  // namespace app

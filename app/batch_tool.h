@@ -15,7 +15,7 @@
 
 #include "host/settings.h"
 
-namespace quotes {
+namespace app {
 
 struct BatchEnvironment {
     host::Settings settings;                 // data folder (drive C:) and more drives
@@ -40,4 +40,4 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // The text of --help.
 std::string BatchUsage();
 
-}  // namespace quotes
+}  // namespace app

@@ -3,17 +3,17 @@
 
 #include <sstream>
 
-#include "quotes/batch_tool.h"
-#include "quotes_fixture.h"
+#include "app/batch_tool.h"
+#include "quotes/tests/quotes_fixture.h"
+#include "tests/support/temp_dir.h"
 
-namespace quotes {
+namespace app {
 namespace {
 
-using testing::ColumnLine;
-using testing::Lines;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using quotes::testing::ColumnLine;
+using quotes::testing::Lines;
+using quotes::testing::ReadFile;
+using quotes::testing::WriteFile;
 namespace fs = std::filesystem;
 
 const std::string kRule = "--------- ------------   ----------  ----------  ----------";
@@ -26,8 +26,8 @@ std::string Session(std::string_view ticker, std::string_view close) {
 class BatchTest : public ::testing::Test {
   protected:
     BatchTest() {
-        data_ = tmp_.root() / "data";
-        work_ = tmp_.root() / "work";
+        data_ = tmp_.path() / "data";
+        work_ = tmp_.path() / "work";
         fs::create_directories(data_);
         fs::create_directories(work_);
         env_.settings.dataFolder = data_;
@@ -49,7 +49,7 @@ class BatchTest : public ::testing::Test {
         return text.substr(text.rfind('\n') + 1);
     }
 
-    TempFolder tmp_;
+    tally_test::TempDir tmp_;
     fs::path data_, work_;
     BatchEnvironment env_;
     double clock_[2] = {10.3, 10.6};
@@ -93,19 +93,19 @@ TEST_F(BatchTest, UsageErrors) {
 }
 
 TEST_F(BatchTest, ProcessesLogsIntoTheGivenFolders) {
-    fs::create_directories(tmp_.root() / "in");
-    fs::create_directories(tmp_.root() / "tkr");
-    fs::create_directories(tmp_.root() / "prn");
-    WriteFile(tmp_.root() / "in" / "session-one.log", Session("AAA", "3"));
-    WriteFile(tmp_.root() / "in" / "B.LOG", Session("BBB", "4 1/2"));
+    fs::create_directories(tmp_.path() / "in");
+    fs::create_directories(tmp_.path() / "tkr");
+    fs::create_directories(tmp_.path() / "prn");
+    WriteFile(tmp_.path() / "in" / "session-one.log", Session("AAA", "3"));
+    WriteFile(tmp_.path() / "in" / "B.LOG", Session("BBB", "4 1/2"));
     EXPECT_EQ(run({"--prn=vhlc", "--tkr-dir", "../tkr", "--prn-dir=../prn", "../in/session-one.log",
                    "../in/B.LOG"}),
               kBatchOk)
         << err_.str();
     EXPECT_EQ(lastLine(), "Issues 2  Files 2  Quotes 2  Time 1 Seconds");
-    EXPECT_EQ(ReadFile(tmp_.root() / "prn" / "BBB.PRN"),
+    EXPECT_EQ(ReadFile(tmp_.path() / "prn" / "BBB.PRN"),
               Lines({"\"1/02/91\"        1000     2.00     1.00     4.50 "}));
-    EXPECT_EQ(ReadFile(tmp_.root() / "tkr" / "AAA.TKR"),
+    EXPECT_EQ(ReadFile(tmp_.path() / "tkr" / "AAA.TKR"),
               Lines({"", "Enter choice !", "Cusip: 1  Name: AAA", "", "  Date  Volume", kRule,
                      ColumnLine(" 1/02/91", "1,000", "2", "1", "3")}));
     EXPECT_EQ(err_.str(), "");
@@ -121,6 +121,31 @@ TEST_F(BatchTest, FoldersFromTkrCfgInTheDataFolder) {
     EXPECT_EQ(run({"--prn=close", "A.LOG"}), kBatchOk) << err_.str();
     EXPECT_TRUE(fs::exists(data_ / "TKR" / "AAA.TKR"));
     EXPECT_EQ(ReadFile(data_ / "PRN" / "AAA.PRN"), Lines({"\"1/02/91\"     3.00 "}));
+}
+
+// tkr.cfg is read by the program's own rules: a file the program would
+// refuse at start-up is refused here too, before any file is touched.
+TEST_F(BatchTest, AConfigurationTheProgramRefusesIsRefused) {
+    const char* const refused[] = {
+        "\"C:\\LOG\\\",\"C:\\TKR\\\",\"C:\\PRN\\\"\r\n",  // three items, not ten
+        "\"C:\\LOG\\\",\"C:\\TKR\\\",\"C:\\PRN\\\",\"C:\\PCPLUS\\PCPLUS\",x,\"\",\"\","
+        "\"1\",\"2\",\"3\"\r\n",  // item 5 is not a number
+    };
+    fs::create_directories(data_ / "TKR");
+    WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+    for (const char* text : refused) {
+        WriteFile(data_ / "tkr.cfg", text);
+        EXPECT_EQ(run({"--prn=close", "A.LOG"}), kBatchFileError) << text;
+        EXPECT_EQ(err_.str(), "tally-batch: Configuration file contains incorrect information.\n");
+        EXPECT_EQ(out_.str(), "");
+        EXPECT_FALSE(fs::exists(data_ / "TKR" / "AAA.TKR"));
+        EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
+    }
+    // With both folders on the command line the file is not needed.
+    fs::create_directories(tmp_.path() / "out");
+    EXPECT_EQ(run({"--prn=close", "--tkr-dir", "../out", "--prn-dir", "../out", "A.LOG"}), kBatchOk)
+        << err_.str();
+    EXPECT_TRUE(fs::exists(tmp_.path() / "out" / "AAA.PRN"));
 }
 
 TEST_F(BatchTest, CurrentDirectoryWithoutConfiguration) {
@@ -184,4 +209,4 @@ TEST_F(BatchTest, ProgressBarOnATerminalIsClearedAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace quotes
+}  // namespace app
