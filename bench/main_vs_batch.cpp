@@ -7,7 +7,7 @@
 // LOG, PRN output on, the Date, Volume, High, Low, Close layout, F10, a key
 // after the summary); its clock for the screen's throttle is the real one, so
 // the score card is shown about 30 times a second as on a terminal. The batch
-// tool is run through its driver (quotes::RunBatch) with the same options.
+// tool is run through its driver (app::RunBatch) with the same options.
 // Both write TKR files and PRN listings in that layout. Reports the best and
 // the median time of each and their ratio; the goal is the main screen within
 // 1.2 times the batch tool.
@@ -31,7 +31,7 @@
 #include "host/headless.h"
 #include "host/machine.h"
 #include "host/printer.h"
-#include "quotes/batch_tool.h"
+#include "app/batch_tool.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -181,16 +181,16 @@ ScreenResult RunMainScreen(const fs::path& data) {
 }
 
 double RunBatchTool(const fs::path& data) {
-    quotes::BatchEnvironment env;
+    app::BatchEnvironment env;
     env.settings.dataFolder = data;
     env.currentDirectory = data;
     env.secondsSinceMidnight = [] { return 0.0; };
     std::ostringstream out, err;
     const auto start = Clock::now();
-    const int code = quotes::RunBatch(
+    const int code = app::RunBatch(
         {"--prn=vhlc", "--tkr-dir", "TKR", "--prn-dir", "PRN", "LOG/BIG.LOG"}, out, err, env);
     const auto end = Clock::now();
-    if (code != quotes::kBatchOk) throw std::runtime_error("tally-batch: " + err.str());
+    if (code != app::kBatchOk) throw std::runtime_error("tally-batch: " + err.str());
     return Seconds(end - start);
 }
 

@@ -305,6 +305,10 @@ PrnFile::PrnFile()
 int16_t PrnFile::create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout) {
     formats_[0] = &FormatOf(layout, TableForm::Column);
     formats_[1] = &FormatOf(layout, TableForm::Decimal);
+    // The listing is replaced: the old file is removed first rather than
+    // truncated, because some file systems write a truncated file's old data
+    // out at once. A failed removal (a read-only file) shows in the open.
+    fs.deleteFile(dosPath);
     return file_.open(fs, dosPath, host::OpenMode::CreateTruncate);
 }
 
