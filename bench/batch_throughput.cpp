@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -228,33 +230,17 @@ Generator LongTables() { return Generator(7, 40000, 60000); }
 
 // ---------------------------------------------------------------------------
 
-struct Folder {
-    fs::path root;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tally-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
-
 void Fresh(const fs::path& dir) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
 }
 
-RunResult RunBatch(const std::string& batch, const Folder& f, const fs::path& log) {
-    Fresh(f.root / "tkr");
-    Fresh(f.root / "prn");
-    return Run({batch, "--prn=vhlc", "--tkr-dir", (f.root / "tkr").string(), "--prn-dir",
-                (f.root / "prn").string(), log.string()});
+RunResult RunBatch(const std::string& batch, const tally_test::TempDir& f, const fs::path& log) {
+    Fresh(f.path() / "tkr");
+    Fresh(f.path() / "prn");
+    return Run({batch, "--prn=vhlc", "--tkr-dir", (f.path() / "tkr").string(), "--prn-dir",
+                (f.path() / "prn").string(), log.string()});
 }
 
 double Median(std::vector<double> v) {
@@ -292,20 +278,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tally-batch not found at %s (give --batch PATH)\n", batch.c_str());
         return 1;
     }
-    Folder folder;
-    const fs::path log = folder.root / "BENCH.LOG";
+    tally_test::TempDir folder;
+    const fs::path log = folder.path() / "BENCH.LOG";
     Generator generator(1991);
     generator.write(log, static_cast<uint64_t>(sizeMb) << 20);
     const long issues = generator.headers();
     const double mb = static_cast<double>(fs::file_size(log)) / (1 << 20);
 
     // Warm the page cache, then alternate so both see the same conditions.
-    Run({"/bin/cp", log.string(), (folder.root / "COPY.LOG").string()});
+    Run({"/bin/cp", log.string(), (folder.path() / "COPY.LOG").string()});
     std::vector<double> copyTimes, batchTimes;
     long peak50 = 0;
     for (int i = 0; i < runs; ++i) {
-        fs::remove(folder.root / "COPY.LOG");
-        const RunResult copy = Run({"/bin/cp", log.string(), (folder.root / "COPY.LOG").string()});
+        fs::remove(folder.path() / "COPY.LOG");
+        const RunResult copy =
+            Run({"/bin/cp", log.string(), (folder.path() / "COPY.LOG").string()});
         copyTimes.push_back(copy.seconds);
         const RunResult r = RunBatch(batch, folder, log);
         if (r.status != 0) {
@@ -315,16 +302,16 @@ int main(int argc, char** argv) {
         batchTimes.push_back(r.seconds);
         peak50 = std::max(peak50, r.peakKb);
     }
-    fs::remove(folder.root / "COPY.LOG");
+    fs::remove(folder.path() / "COPY.LOG");
     const double copy = Median(copyTimes), run = Median(batchTimes);
     const uint64_t tkrBytes = [&] {
         uint64_t n = 0;
-        for (const auto& e : fs::directory_iterator(folder.root / "tkr")) n += e.file_size();
+        for (const auto& e : fs::directory_iterator(folder.path() / "tkr")) n += e.file_size();
         return n;
     }();
     const uint64_t prnBytes = [&] {
         uint64_t n = 0;
-        for (const auto& e : fs::directory_iterator(folder.root / "prn")) n += e.file_size();
+        for (const auto& e : fs::directory_iterator(folder.path() / "prn")) n += e.file_size();
         return n;
     }();
 
@@ -340,7 +327,7 @@ int main(int argc, char** argv) {
     // The same amount in a few very long tables: the cost per price line,
     // with hardly any cost per issue.
     {
-        const fs::path longLog = folder.root / "LONG.LOG";
+        const fs::path longLog = folder.path() / "LONG.LOG";
         LongTables().write(longLog, static_cast<uint64_t>(sizeMb) << 20);
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) times.push_back(RunBatch(batch, folder, longLog).seconds);
@@ -351,10 +338,10 @@ int main(int argc, char** argv) {
     }
 
     if (largeMb > 0) {
-        Fresh(folder.root / "tkr");
-        Fresh(folder.root / "prn");
+        Fresh(folder.path() / "tkr");
+        Fresh(folder.path() / "prn");
         fs::remove(log);
-        const fs::path large = folder.root / "LARGE.LOG";
+        const fs::path large = folder.path() / "LARGE.LOG";
         Generator(2024).write(large, static_cast<uint64_t>(largeMb) << 20);
         const double largeSize = static_cast<double>(fs::file_size(large)) / (1 << 20);
         const RunResult r = RunBatch(batch, folder, large);

@@ -31,26 +31,11 @@
 #include <vector>
 
 #include "host/dos_fs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-    fs::path root;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tally-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
 
 std::string Ticker(int n) {
     char name[16];
@@ -89,8 +74,8 @@ struct Timing {
 };
 
 Timing Measure(int files, int headers) {
-    Folder folder;
-    const fs::path tkr = folder.root / "tkr", prn = folder.root / "prn";
+    tally_test::TempDir folder;
+    const fs::path tkr = folder.path() / "tkr", prn = folder.path() / "prn";
     Fill(tkr, files, ".TKR");
     Fill(prn, files, ".PRN");
     host::DosFs dos({{'T', tkr}, {'P', prn}}, 'T');

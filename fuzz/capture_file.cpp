@@ -11,23 +11,11 @@
 
 #include "host/dos_fs.h"
 #include "quotes/proclogs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-    fs::path root;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tally-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) abort();
-        root = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
 
 struct Hooks : quotes::RunHooks {
     int escAt = 0;
@@ -57,14 +45,14 @@ void CheckContainment(const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Folder folder;
+    static tally_test::TempDir folder;
     if (size < 2) return 0;
-    Reset(folder.root);
+    Reset(folder.path());
     {
-        std::ofstream out(folder.root / "LOG" / "IN.LOG", std::ios::binary);
+        std::ofstream out(folder.path() / "LOG" / "IN.LOG", std::ios::binary);
         out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
     }
-    host::DosFs dos({{'C', folder.root}});
+    host::DosFs dos({{'C', folder.path()}});
     quotes::RunOptions options;
     options.OutputTkr = data[0] & 1;
     options.OutputPrn = data[0] & 2;
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quotes::ProcessCaptureFile(engine, "C:\\LOG\\IN.LOG");
     // The same file read back as a TKR file.
     if (options.OutputTkr) {
-        for (const auto& entry : fs::directory_iterator(folder.root / "TKR")) {
+        for (const auto& entry : fs::directory_iterator(folder.path() / "TKR")) {
             quotes::RunOptions again = options;
             again.OutputTkr = false;
             state.EndState = quotes::InputState::Running;
@@ -90,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    CheckContainment(folder.root);
+    CheckContainment(folder.path());
     return 0;
 }
