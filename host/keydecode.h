@@ -14,33 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/key_codes.h"
 #include "host/machine.h"
 
 namespace host {
 
-// PC scan codes of the keys the program tells apart by scan code.
-namespace scan {
-inline constexpr uint8_t kEsc = 0x01;
-inline constexpr uint8_t kBackspace = 0x0E;
-inline constexpr uint8_t kTab = 0x0F;
-inline constexpr uint8_t kEnter = 0x1C;
-inline constexpr uint8_t kSpace = 0x39;
-inline constexpr uint8_t kF1 = 0x3B;  // F1 .. F10 are 3Bh .. 44h
-inline constexpr uint8_t kF10 = 0x44;
-inline constexpr uint8_t kHome = 0x47;
-inline constexpr uint8_t kUp = 0x48;
-inline constexpr uint8_t kPgUp = 0x49;
-inline constexpr uint8_t kLeft = 0x4B;
-inline constexpr uint8_t kRight = 0x4D;
-inline constexpr uint8_t kEnd = 0x4F;
-inline constexpr uint8_t kDown = 0x50;
-inline constexpr uint8_t kPgDn = 0x51;
-inline constexpr uint8_t kIns = 0x52;
-inline constexpr uint8_t kDel = 0x53;
-inline constexpr uint8_t kCtrlLeft = 0x73;
-inline constexpr uint8_t kCtrlRight = 0x74;
-inline constexpr uint8_t kCtrlEnd = 0x75;
-}  // namespace scan
 
 // The key a character gives on a US PC keyboard: printable ASCII with its
 // scan code, Ctrl letters (1-26) with the letter's scan code, Enter (13),
