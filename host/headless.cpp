@@ -1,6 +1,7 @@
 #include "host/headless.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,7 @@ bool HeadlessBackend::deliverTypeAhead(Keyboard& kb) {
     while (!script_.empty() && script_.front().kind == Step::TypeAhead && frontDue()) {
         kb.push(script_.front().key);
         script_.pop_front();
+        ++keysTaken_;
         lastStepAt_ = now_;
         any = true;
     }
@@ -101,14 +103,35 @@ bool HeadlessBackend::takeSteps(Keyboard& kb) {
         script_.pop_front();
         lastStepAt_ = now_;
         if (step.kind == Step::Call) {
+            ++callsRun_;
             step.call();
             if (!kb.empty()) return true;
             continue;
         }
         kb.push(step.key);
+        ++keysTaken_;
         return true;
     }
     return false;
+}
+
+std::string HeadlessBackend::describeStepsLeft() const {
+    std::string out;
+    for (const Step& step : script_) {
+        if (!out.empty()) out += ", ";
+        if (step.kind == Step::Call) {
+            out += "then()";
+            continue;
+        }
+        out += step.kind == Step::TypeAhead ? "typeAhead " : "key ";
+        char buf[40];
+        if (step.key.ch >= 0x20 && step.key.ch < 0x7F)
+            std::snprintf(buf, sizeof buf, "'%c'", step.key.ch);
+        else
+            std::snprintf(buf, sizeof buf, "(char %u, scan %u)", step.key.ch, step.key.scan);
+        out += buf;
+    }
+    return out;
 }
 
 void HeadlessBackend::wait(double seconds) {

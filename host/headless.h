@@ -91,6 +91,11 @@ class HeadlessBackend : public Backend {
     // Whether every step of the script has been taken.
     bool scriptDone() const { return script_.empty(); }
     size_t stepsLeft() const { return script_.size(); }
+    // What was taken: keys (pressed and typed ahead) and then() calls run.
+    int keysTaken() const { return keysTaken_; }
+    int callsRun() const { return callsRun_; }
+    // The steps not taken, for a test's failure message: "key F1, then(), ...".
+    std::string describeStepsLeft() const;
 
     // --- What came out ----------------------------------------------------
     const std::vector<Sound>& sounds() const { return sounds_; }
@@ -146,6 +151,8 @@ class HeadlessBackend : public Backend {
     Cursor shownCursor_;
     uint64_t presentCount_ = 0;
     int suspends_ = 0;
+    int keysTaken_ = 0;
+    int callsRun_ = 0;
 };
 
 // For checks in tests, with 1-based rows and columns: the 80 CP437 codes of a

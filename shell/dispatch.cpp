@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "console/keys.h"
 #include "shell/help_exit.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
@@ -10,10 +11,8 @@ namespace shell {
 
 namespace {
 
-// Key codes a panel acts on (character codes, or scan codes of function and
-// cursor keys).
-constexpr int kTab = 9, kEnter = 13, kEsc = 27;
-constexpr int kF1 = 59, kF2 = 60, kF5 = 63, kF8 = 66, kF10 = 68, kLeft = 75, kRight = 77;
+namespace ch = host::ch;
+namespace scan = host::scan;
 
 const char* KindWord(PanelKind kind) {
     switch (kind) {
@@ -126,11 +125,59 @@ Step NextFromOption(Program& p, Field f) {
 
 ExitKeys MakePanelExitKeys() {
     ExitKeys keys;
-    for (int c : {kEnter, kTab, kEsc}) keys.ascii.set(static_cast<size_t>(c));
-    for (int s = kF1; s <= kF8; ++s) keys.scan.set(static_cast<size_t>(s));
-    for (int s : {kF10, kLeft, kRight}) keys.scan.set(static_cast<size_t>(s));
+    for (char c : {ch::kEnter, ch::kTab, ch::kEsc}) keys.ascii.set(static_cast<size_t>(c));
+    for (uint8_t s = scan::kF1; s <= scan::kF8; ++s) keys.scan.set(s);
+    for (uint8_t s : {scan::kF10, scan::kLeft, scan::kRight}) keys.scan.set(s);
     return keys;
 }
+
+// --- The commands of Part 1.3, each with its own after-effects ------------
+
+Step Configure(Program& p, std::optional<PanelKind>) {
+    p.commands.configure(p);
+    return Step::Restart();
+}
+Step Procomm(Program& p, std::optional<PanelKind>) {
+    p.commands.procomm(p);
+    return Step::Restart();
+}
+Step WordProcessor(Program& p, std::optional<PanelKind>) {
+    p.commands.wordProcessor(p);
+    return Step::Restart();
+}
+// F5 resets the defaults before the main screen starts afresh.
+Step ScriptRequest(Program& p, std::optional<PanelKind>) {
+    p.commands.scriptRequest(p);
+    ResetDefaults(p);
+    return Step::Restart();
+}
+Step Spreadsheet(Program& p, std::optional<PanelKind>) {
+    p.commands.spreadsheet(p);
+    return Step::Restart();
+}
+Step DeleteFiles(Program& p, std::optional<PanelKind>) {
+    p.commands.deleteFiles(p);
+    return Step::Restart();
+}
+Step RenameFile(Program& p, std::optional<PanelKind> panel) {
+    if (panel) p.commands.renameFile(p, p.picker.chosenName, KindWord(*panel));
+    return Step::Restart();
+}
+Step View(Program& p, std::optional<PanelKind> panel) {
+    return panel ? ViewChosenFile(p, *panel) : Step::Restart();
+}
+
+using Place = MainCommand::Place;
+constexpr MainCommand kMainCommands[] = {
+    {{0, scan::kF2}, Place::PanelOrOptionField, Configure},
+    {{0, scan::kF3}, Place::PanelOrOptionField, Procomm},
+    {{0, scan::kF4}, Place::PanelOrOptionField, WordProcessor},
+    {{0, scan::kF5}, Place::PanelOrOptionField, ScriptRequest},
+    {{0, scan::kF6}, Place::PanelOrOptionField, Spreadsheet},
+    {{0, scan::kF7}, Place::PanelOrOptionField, DeleteFiles},
+    {{0, scan::kF8}, Place::PanelOnly, RenameFile},
+    {{ch::kEnter, 0}, Place::PanelOnly, View},
+};
 
 // A panel's turn: the picker runs, then its key is acted on.
 Step PanelTurn(Program& p, PanelKind kind) {
@@ -142,25 +189,29 @@ Step PanelTurn(Program& p, PanelKind kind) {
     s.CurrentItem = p.picker.chosenIndex;
     ResetMotionFlags(p);
 
-    if (key.ascii == 0 && key.scan != 0) {
-        const int scan = key.scan;
-        if (scan == kF1) {
+    // A function or cursor key acts by its scan code, any other key by its
+    // character code.
+    const bool extended = key.ascii == 0 && key.scan != 0;
+    const MainKey pressed = extended ? MainKey{0, static_cast<uint8_t>(key.scan)}
+                                     : MainKey{static_cast<char>(key.ascii), 0};
+    if (const MainCommand* command = FindCommand(pressed, MainCommand::From::Panel))
+        return command->run(p, kind);
+    if (extended) {
+        if (key.scan == scan::kF1) {
             ShowHelpMenu(p);
             RepaintMainScreen(p);
             return Step::Enter(FieldOf(kind));
         }
-        if (scan >= kF2 && scan <= kF8) return RunCommand(p, scan, kind);
-        if (scan == kF10) {
+        if (key.scan == scan::kF10) {
             RedrawPanel(p, kind);
             return RunProcessing(p);
         }
-        if (scan == kLeft) {
+        if (key.scan == scan::kLeft) {
             RedrawPanel(p, kind);
             return PreviousFromPanel(p, kind);
         }
-    } else {
-        if (key.ascii == kEsc) return ConfirmExit(p);
-        if (key.ascii == kEnter) return ViewChosenFile(p, kind);
+    } else if (key.ascii == ch::kEsc) {
+        return ConfirmExit(p);
     }
     // Right, Tab, and any other key (a dropped pending key included).
     RedrawPanel(p, kind);
@@ -197,35 +248,13 @@ Step OptionFieldTurn(Program& p, Field f) {
     return NextFromOption(p, f);
 }
 
-Step RunCommand(Program& p, int scan, std::optional<PanelKind> panel) {
-    Commands& c = p.commands;
-    switch (scan) {
-        case kF2:
-            c.configure(p);
-            break;
-        case kF2 + 1:
-            c.procomm(p);
-            break;
-        case kF2 + 2:
-            c.wordProcessor(p);
-            break;
-        case kF5:
-            c.scriptRequest(p);
-            ResetDefaults(p);
-            break;
-        case kF2 + 4:
-            c.spreadsheet(p);
-            break;
-        case kF2 + 5:
-            c.deleteFiles(p);
-            break;
-        case kF8:
-            if (panel) c.renameFile(p, p.picker.chosenName, KindWord(*panel));
-            break;
-        default:
-            break;
+const MainCommand* FindCommand(MainKey key, MainCommand::From from) {
+    for (const MainCommand& command : kMainCommands) {
+        if (!(command.key == key)) continue;
+        if (command.place == Place::PanelOnly && from != MainCommand::From::Panel) return nullptr;
+        return &command;
     }
-    return Step::Restart();
+    return nullptr;
 }
 
 Step RunProcessing(Program& p) {
@@ -237,7 +266,7 @@ Step ViewChosenFile(Program& p, PanelKind kind) {
     p.commands.viewFile(p, DirectoryOf(p, kind) + p.picker.chosenName);
     p.mainScreen.CurrentItem = p.picker.chosenIndex;
     ResetDefaults(p);
-    io::Paint(p, 25);
+    p.ui.Paint(25);
     ShowOutputOptions(p);
     ShowPanelPaths(p);
     RedrawPanel(p, PanelLog);

@@ -3,6 +3,7 @@
 // the function keys start.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "shell/flow.h"
@@ -26,9 +27,33 @@ Step EnterPanel(Program& p, PanelKind kind);
 // An option field's turn: edited, stored by its rules, then the next field.
 Step OptionFieldTurn(Program& p, Field f);
 
-// The command of F2 to F8 (scan code 60 to 66); F8 only from a panel, whose
-// kind it needs. Returns what comes after it.
-Step RunCommand(Program& p, int scan, std::optional<PanelKind> panel);
+// A key of the command table: the character of a key with one, or 0 and the
+// scan code of a function or cursor key (host/key_codes.h).
+struct MainKey {
+    char ch = 0;
+    uint8_t scan = 0;
+    bool operator==(const MainKey&) const = default;
+};
+
+// One command of the main screen (Part 1.3): its key, where the key starts it,
+// and what it does, after-effects included (F5 resets the defaults; Enter
+// brings the same panel back after viewing; the others start the main screen
+// afresh). The work itself is a Commands callback (shell/commands.h), so the
+// modules that build the commands plug in there. F1 (help) and F10
+// (processing) are not in the table: a panel and an option field each handle
+// them their own way (Parts 1.3 and 1.7).
+struct MainCommand {
+    enum class Place { PanelOrOptionField, PanelOnly };
+    enum class From { Panel, OptionField };
+    MainKey key;
+    Place place;
+    // The panel the key was pressed in; none in an option field.
+    Step (*run)(Program& p, std::optional<PanelKind> panel);
+};
+
+// The command of a key pressed in a panel or an option field, or null when
+// the key starts none there (F8 and Enter only start theirs in a panel).
+const MainCommand* FindCommand(MainKey key, MainCommand::From from);
 
 // F10: the processing run over the marked files.
 Step RunProcessing(Program& p);

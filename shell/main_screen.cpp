@@ -51,8 +51,8 @@ void SetHomeDirectory(Program& p) {
     // Result codes from 256 up carry the DOS error code; a critical error
     // (1 to 12) is its own number.
     const long number = result >= 256 ? result - 256 : result;
-    io::Print(p, "Error " + ConsoleNumber(number) + " in mhdir/defaults");
-    io::Beep(p);
+    p.ui.Print("Error " + console::ConsoleNumber(number) + " in mhdir/defaults");
+    p.ui.Beep();
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void ResetDefaults(Program& p) {
     MainScreenState& s = p.mainScreen;
     Colours c = kColourColours;
     if (!p.startup.ColourDisplay) {
-        io::MonoMappingOn(p);
+        p.ui.MonoMappingOn();
         c = kMonoColours;
     }
     s.TextFore = c.textFore;
@@ -113,15 +113,15 @@ void ResetDefaults(Program& p) {
 
     for (FileList& list : p.lists) list.marks.fill(0);
 
-    io::Locate(p, 25, 1);
-    io::HideCursor(p);
+    p.ui.Locate(25, 1);
+    p.ui.HideCursor();
     SetHomeDirectory(p);
 }
 
 Step RestartMainScreen(Program& p) {
     ResetDefaults(p);
     io::TextColours(p);
-    io::Paint(p, 25);
+    p.ui.Paint(25);
     ShowOutputOptions(p);
     if (!LoadPanels(p)) return Step::Restart();  // an unreadable directory is tried again
     RedrawPanel(p, PanelLog);
@@ -144,35 +144,35 @@ void RedrawPanel(Program& p, PanelKind kind) {
     const int shown = std::min<int>(list.count, PageSize(g, kNameWidth));
     for (int i = 1; i <= shown; ++i) {
         const CellPos at = PageCell(g, kNameWidth, i - 1);
-        io::Locate(p, at.row, at.col);
-        io::Print(p, list.names[static_cast<size_t>(i)]);
+        p.ui.Locate(at.row, at.col);
+        p.ui.Print(list.names[static_cast<size_t>(i)]);
         if (list.marks[static_cast<size_t>(i)] == 1) {
-            io::Recolour(p, at.row, at.col, kRedrawMarked, kNameWidth);
+            p.ui.Recolour(at.row, at.col, kRedrawMarked, kNameWidth);
             if (markedFlag) *markedFlag = true;
         }
     }
 }
 
 void ShowPanelPaths(Program& p) {
-    io::Locate(p, kLogPathAt.row, kLogPathAt.col);
-    io::Print(p, ShownPath(p.config.logPath));
-    io::Locate(p, kTkrPathAt.row, kTkrPathAt.col);
-    io::Print(p, ShownPath(p.config.tkrPath));
+    p.ui.Locate(kLogPathAt.row, kLogPathAt.col);
+    p.ui.Print(ShownPath(p.config.logPath));
+    p.ui.Locate(kTkrPathAt.row, kTkrPathAt.col);
+    p.ui.Print(ShownPath(p.config.tkrPath));
 }
 
 void ShowOutputOptions(Program& p) {
     const MainScreenState& s = p.mainScreen;
     for (const OptionField& f : OptionFields()) {
         if (!(s.*f.value)) continue;
-        io::Colour(p, s.CheckFore, s.TextBack);
-        io::Locate(p, f.cell.row, f.cell.col);
-        io::Print(p, "X");
+        p.ui.Colour(s.CheckFore, s.TextBack);
+        p.ui.Locate(f.cell.row, f.cell.col);
+        p.ui.Print("X");
     }
     io::TextColours(p);
 }
 
 void RepaintMainScreen(Program& p) {
-    io::Paint(p, 25);
+    p.ui.Paint(25);
     RedrawPanel(p, PanelLog);
     RedrawPanel(p, PanelTkr);
     RedrawPanel(p, PanelPrn);

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include "console/keys.h"
 #include "host/machine.h"
 #include "shell/dispatch.h"
 #include "shell/help_exit.h"
@@ -23,13 +24,12 @@ constexpr char kLightShade = '\xB0';   // off, not being edited
 constexpr char kMediumShade = '\xB1';  // off, after the space bar
 constexpr char kFullBlock = '\xDB';    // off, field entered
 
-// Key texts of the keys an option field reacts to.
-constexpr char kTab = 9, kEnter = 13, kEsc = 27, kSpace = ' ';
-constexpr int kF1 = 59, kF2 = 60, kF7 = 65, kF10 = 68, kLeft = 75, kRight = 77;
+namespace ch = host::ch;
+namespace scan = host::scan;
 
 void WriteEditedOn(Program& p) {
-    io::Colour(p, p.mainScreen.EditFore, p.mainScreen.EditBack);
-    io::Print(p, "X");
+    p.ui.Colour(p.mainScreen.EditFore, p.mainScreen.EditBack);
+    p.ui.Print("X");
     io::TextColours(p);
 }
 
@@ -46,75 +46,70 @@ const OptionField& OptionFieldOf(Field f) {
     return kOptionFields[static_cast<size_t>(f) - static_cast<size_t>(Field::TkrOutput)];
 }
 
-void AlertTone(Program& p) {
-    // 0.4 and 0.6 of a clock tick (1/18.2 s).
-    p.machine.tone(1200, 22);
-    p.machine.tone(1800, 33);
-}
-
 void ShowToggle(Program& p, bool value) {
     if (value) {
-        io::Colour(p, p.mainScreen.CheckFore, p.mainScreen.TextBack);
-        io::Print(p, "X");
+        p.ui.Colour(p.mainScreen.CheckFore, p.mainScreen.TextBack);
+        p.ui.Print("X");
         io::TextColours(p);
     } else {
-        io::Print(p, std::string(1, kLightShade));
+        p.ui.Print(std::string(1, kLightShade));
     }
 }
 
 std::optional<Step> EditToggle(Program& p, int16_t row, int16_t col, bool& value) {
     ResetMotionFlags(p);
-    io::Locate(p, row, col);
+    p.ui.Locate(row, col);
     if (value)
         WriteEditedOn(p);
     else
-        io::Print(p, std::string(1, kFullBlock));
+        p.ui.Print(std::string(1, kFullBlock));
     io::TextColours(p);
-    io::Locate(p, row, col);
+    p.ui.Locate(row, col);
 
     for (;;) {
-        const std::string key = io::WaitKey(p);
-        if (key.size() == 1) {
-            switch (key[0]) {
-                case kSpace:
+        const std::string key = p.ui.WaitKey();
+        if (!console::IsExtended(key)) {
+            switch (console::KeyChar(key)) {
+                case ch::kSpace:
                     value = !value;
                     if (value)
                         WriteEditedOn(p);
                     else
-                        io::Print(p, std::string(1, kMediumShade));
-                    io::Locate(p, row, col);
+                        p.ui.Print(std::string(1, kMediumShade));
+                    p.ui.Locate(row, col);
                     continue;
-                case kTab:
+                case ch::kTab:
                     break;
-                case kEnter:
-                    AlertTone(p);
+                case ch::kEnter:
+                    p.ui.AlertTone();
                     continue;
-                case kEsc:
+                case ch::kEsc:
                     return ConfirmExit(p);
                 default:
                     continue;
             }
         } else {
-            const int scan = static_cast<unsigned char>(key[1]);
-            if (scan == kLeft) {
+            const uint8_t code = console::KeyScan(key);
+            if (code == scan::kLeft) {
                 p.mainScreen.MovingBack = true;
-            } else if (scan == kF10) {
+            } else if (code == scan::kF10) {
                 p.mainScreen.ProcessRequested = true;
                 return std::nullopt;
-            } else if (scan == kF1) {
+            } else if (code == scan::kF1) {
                 ShowHelpMenu(p);
                 RepaintMainScreen(p);
-                io::Locate(p, row, col);
+                p.ui.Locate(row, col);
                 continue;
-            } else if (scan >= kF2 && scan <= kF7) {
-                return RunCommand(p, scan, std::nullopt);
-            } else if (scan != kRight) {
+            } else if (const MainCommand* command =
+                           FindCommand({0, code}, MainCommand::From::OptionField)) {
+                return command->run(p, std::nullopt);
+            } else if (code != scan::kRight) {
                 continue;
             }
         }
         break;  // leave the field
     }
-    io::Locate(p, row, col);
+    p.ui.Locate(row, col);
     ShowToggle(p, value);
     return std::nullopt;
 }
@@ -127,8 +122,8 @@ bool StoreOption(Program& p, Field f, bool value) {
         for (const OptionField& layout : kOptionFields) {
             if (!IsLayout(layout.field)) continue;
             s.*layout.value = false;
-            io::Locate(p, layout.cell.row, layout.cell.col);
-            io::Print(p, std::string(1, kLightShade));
+            p.ui.Locate(layout.cell.row, layout.cell.col);
+            p.ui.Print(std::string(1, kLightShade));
         }
     }
     if (IsLayout(f) && value) {
@@ -137,9 +132,9 @@ bool StoreOption(Program& p, Field f, bool value) {
             if (IsLayout(layout.field) && s.*layout.value) ++on;
         if (on > 1) {
             s.*field.value = false;
-            io::Locate(p, field.cell.row, field.cell.col);
-            io::Print(p, std::string(1, kMediumShade));
-            AlertTone(p);
+            p.ui.Locate(field.cell.row, field.cell.col);
+            p.ui.Print(std::string(1, kMediumShade));
+            p.ui.AlertTone();
             return false;
         }
     }

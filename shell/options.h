@@ -1,5 +1,6 @@
-// The five output option fields on the right of the main screen, the rules
-// that tie them together, and the alert tone for refused input.
+// The five output option fields on the right of the main screen and the rules
+// that tie them together. (The alert tone for refused input is in the console
+// kit: console::AlertTone, Program::ui.AlertTone().)
 #pragma once
 
 #include <array>
@@ -36,8 +37,5 @@ void ShowToggle(Program& p, bool value);
 // Stores a field's new value by the rules that tie the options together.
 // Returns false when a layout was refused: the field is edited again.
 bool StoreOption(Program& p, Field f, bool value);
-
-// The short rising double tone for refused input.
-void AlertTone(Program& p);
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "console/keys.h"
 #include "shell/program.h"
 #include "shell/screen_io.h"
 
@@ -12,11 +13,12 @@ namespace shell {
 
 namespace {
 
-constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
-constexpr int kSpace = 32;
+namespace scan = host::scan;
 
 // Pending keys that lead to a command: the scan codes of F1 to F8 and F10.
-bool IsCommandCode(int code) { return (code >= 59 && code <= 66) || code == 68; }
+bool IsCommandCode(int code) {
+    return (code >= scan::kF1 && code <= scan::kF8) || code == scan::kF10;
+}
 
 // The working values of one picker start.
 struct Page {
@@ -45,10 +47,10 @@ void DrawPage(Program& p, Page& page, const PanelAttributes& attrs, const FileLi
             std::string text = name.substr(0, static_cast<size_t>(page.w));
             text.resize(static_cast<size_t>(page.w), ' ');
             const bool marked = list.marks[static_cast<size_t>(file)] == 1;
-            io::Write(p, cell.row, cell.col, text, marked ? attrs.marked : attrs.normal);
+            p.ui.Write(cell.row, cell.col, text, marked ? attrs.marked : attrs.normal);
             page.at[static_cast<size_t>(file)] = cell;
         } else {
-            io::Write(p, cell.row, cell.col, blanks, attrs.normal);
+            p.ui.Write(cell.row, cell.col, blanks, attrs.normal);
         }
     }
 }
@@ -90,26 +92,27 @@ void PickList(Program& p, const PanelGeometry& box, const PanelAttributes& attrs
     page.size = PageSize(box, page.w);
     int start = picker.pageStart;
     if (page.size >= count) start = 1;
-    io::Blank(p, box.top + 1, box.left + 1, box.bottom - 1, box.right - 1, attrs.blank);
+    p.ui.Blank(box.top + 1, box.left + 1, box.bottom - 1, box.right - 1, attrs.blank);
 
     int cur = current;
     DrawPage(p, page, attrs, list, cur, start);
     for (;;) {
         const CellPos here = page.at[static_cast<size_t>(cur)];
-        io::Recolour(p, here.row, here.col, attrs.bar, static_cast<int16_t>(page.w));
+        p.ui.Recolour(here.row, here.col, attrs.bar, static_cast<int16_t>(page.w));
 
-        const std::string key = io::WaitKey(p);
-        int scan = 0;
-        if (key.size() == 1) {
+        const std::string key = p.ui.WaitKey();
+        int code = 0;  // scan code of an extended key
+        if (!console::IsExtended(key)) {
             out.ascii = static_cast<int16_t>(std::toupper(static_cast<unsigned char>(key[0])));
             out.scan = 0;
         } else {
-            scan = static_cast<unsigned char>(key[1]);
+            code = console::KeyScan(key);
             out.ascii = 0;
-            out.scan = static_cast<int16_t>(scan);
+            out.scan = static_cast<int16_t>(code);
         }
-        const bool exit = key.size() == 1 ? exits.ascii.test(static_cast<size_t>(out.ascii))
-                                          : exits.scan.test(static_cast<size_t>(scan));
+        const bool exit = !console::IsExtended(key)
+                              ? exits.ascii.test(static_cast<size_t>(out.ascii))
+                              : exits.scan.test(static_cast<size_t>(code));
         if (exit) {
             picker.chosenIndex = static_cast<int16_t>(cur);
             picker.chosenName = list.names[static_cast<size_t>(cur)];
@@ -119,21 +122,21 @@ void PickList(Program& p, const PanelGeometry& box, const PanelAttributes& attrs
         }
 
         int16_t& mark = list.marks[static_cast<size_t>(cur)];
-        if (key.size() == 1 && out.ascii == kSpace) {
+        if (!console::IsExtended(key) && out.ascii == host::ch::kSpace) {
             mark = static_cast<int16_t>(1 - mark);
-            scan = kDown;
+            code = scan::kDown;
         }
-        io::Recolour(p, here.row, here.col, mark == 1 ? attrs.marked : attrs.normal,
+        p.ui.Recolour(here.row, here.col, mark == 1 ? attrs.marked : attrs.normal,
                      static_cast<int16_t>(page.w));
 
-        switch (scan) {
-            case kUp:
+        switch (code) {
+            case scan::kUp:
                 cur = cur == 1 ? count : cur - 1;
                 break;
-            case kDown:
+            case scan::kDown:
                 cur = cur == count ? 1 : cur + 1;
                 break;
-            case kPgUp:
+            case scan::kPgUp:
                 if (cur == 1) {
                     cur = count;
                 } else {
@@ -141,7 +144,7 @@ void PickList(Program& p, const PanelGeometry& box, const PanelAttributes& attrs
                     start -= page.size;
                 }
                 break;
-            case kPgDn:
+            case scan::kPgDn:
                 if (cur == count) {
                     cur = 1;
                 } else {
@@ -149,10 +152,10 @@ void PickList(Program& p, const PanelGeometry& box, const PanelAttributes& attrs
                     start += page.size;
                 }
                 break;
-            case kHome:
+            case scan::kHome:
                 cur = 1;
                 break;
-            case kEnd:
+            case scan::kEnd:
                 cur = count;
                 break;
             default:

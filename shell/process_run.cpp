@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "console/dialog.h"
 #include "console/helpers.h"
+#include "console/keys.h"
 #include "host/machine.h"
 #include "quotes/process_run.h"
-#include "services/video.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
 #include "shell/program.h"
@@ -21,7 +22,6 @@ namespace {
 // Stored screens of the run.
 constexpr int kScoreCard = 8;
 constexpr int kNoInputFile = 5;
-constexpr int kMessageFrame = 11;
 constexpr int kDriveNotResponding = 6;
 constexpr int kMainScreen = 25;
 
@@ -57,8 +57,6 @@ constexpr CellPos kKeyLineAt{25, 1};
 constexpr int kPromptBlanksBefore = 27;
 constexpr int kPromptBlanksAfter = 26;
 constexpr std::string_view kPrompt = "Press Any Key to Continue";
-
-constexpr uint8_t kEscChar = 0x1B;
 
 int RefusalScreen(quotes::Refusal refusal) {
     for (const RefusalBox& box : kRefusalBoxes) {
@@ -108,57 +106,57 @@ void WriteCount(Program& p, const CountCell& cell, int64_t value) {
     int16_t n = 0;
     for (int16_t pad = static_cast<int16_t>(cell.width - length); pad > 0; --pad) text[n++] = ' ';
     for (int16_t i = 0; i < length && n < cell.room; ++i) text[n++] = digits[i];
-    services::WriteText(p.machine, std::string_view(text, static_cast<size_t>(n)), 0, cell.row,
-                        cell.col, kCountAttribute);
+    p.ui.Write(cell.row, cell.col, std::string_view(text, static_cast<size_t>(n)),
+               kCountAttribute);
     io::TextColours(p);
 }
 
-// The end of a message box: the timed wait with WaitSeconds, the main screen
-// painted again, the keyboard flushed.
-void CloseMessage(Program& p) {
-    io::WaitASec(p, p.startup.WaitSeconds, p.mainScreen.PendingKey);
-    io::Paint(p, kMainScreen);
-    console::KBCLEAR(p.machine);
-    p.mainScreen.ProcessRequested = false;
+// A message box of the run (Part 2.5) ends with the timed wait with
+// WaitSeconds, the main screen painted again and the keyboard flushed.
+console::DialogWait MessageWait(Program& p) {
+    return {&p.startup.WaitSeconds, &p.mainScreen.PendingKey};
 }
 
 void Refuse(Program& p, quotes::Refusal refusal) {
-    io::Beep(p);
-    io::Paint(p, RefusalScreen(refusal));
-    CloseMessage(p);
+    using namespace console::dialog;
+    console::RunDialog(p.ui, {Beep, Paint(RefusalScreen(refusal)), WaitASec, Paint(kMainScreen),
+                              FlushKeys},
+                       MessageWait(p));
+    p.mainScreen.ProcessRequested = false;
 }
 
 void NothingToProcess(Program& p) {
-    io::Paint(p, kNoInputFile);
-    io::Beep(p);
-    CloseMessage(p);
+    using namespace console::dialog;
+    console::RunDialog(p.ui, {Paint(kNoInputFile), Beep, WaitASec, Paint(kMainScreen), FlushKeys},
+                       MessageWait(p));
+    p.mainScreen.ProcessRequested = false;
 }
 
 // The elapsed seconds on the card and the prompt in the key line, then a
 // key.
 void ShowSummary(Program& p, int64_t seconds) {
     const MainScreenState& s = p.mainScreen;
-    io::Colour(p, kCountFore, kCountBack);
-    io::Locate(p, kTimeAt.row, kTimeAt.col);
-    io::Print(p, ConsoleNumber(static_cast<long>(seconds)));
-    io::Colour(p, kSecondsFore, kSecondsBack);
-    io::Print(p, " Seconds");
+    p.ui.Colour(kCountFore, kCountBack);
+    p.ui.Locate(kTimeAt.row, kTimeAt.col);
+    p.ui.Print(console::ConsoleNumber(static_cast<long>(seconds)));
+    p.ui.Colour(kSecondsFore, kSecondsBack);
+    p.ui.Print(" Seconds");
 
-    io::Colour(p, s.TextBack, s.TextFore);
-    io::Locate(p, kKeyLineAt.row, kKeyLineAt.col);
-    io::Print(p, std::string(kPromptBlanksBefore, ' ') + std::string(kPrompt) +
+    p.ui.Colour(s.TextBack, s.TextFore);
+    p.ui.Locate(kKeyLineAt.row, kKeyLineAt.col);
+    p.ui.Print(std::string(kPromptBlanksBefore, ' ') + std::string(kPrompt) +
                      std::string(kPromptBlanksAfter, ' '));
     io::TextColours(p);
 
-    io::Beep(p);
+    p.ui.Beep();
     float noLimit = 0;
-    io::WaitASec(p, noLimit, p.mainScreen.PendingKey);
+    p.ui.WaitASec(noLimit, p.mainScreen.PendingKey);
 }
 
 }  // namespace
 
 void ScoreCardHooks::FileStarted(const quotes::RunState& state, std::string_view) {
-    io::Paint(p_, kScoreCard);
+    p_.ui.Paint(kScoreCard);
     WriteCount(p_, kFileCell, state.FileCount);
     if (state.IssueCount != 0) WriteCount(p_, kIssueCell, state.IssueCount);
     if (state.QuoteCount != 0) WriteCount(p_, kQuoteCell, state.QuoteCount);
@@ -174,21 +172,19 @@ void ScoreCardHooks::QuoteCountChanged(const quotes::RunState& state) {
 
 bool ScoreCardHooks::EscPressed() {
     if (!p_.machine.keyWaitingDuringWork()) return false;
-    return p_.machine.keyboard().pop().ch == kEscChar;
+    return p_.machine.keyboard().pop().ch == host::ch::kEsc;
 }
 
 quotes::DriveAnswer ScoreCardHooks::DriveNotResponding(std::string_view, int16_t) {
-    io::ShadowOff(p_);
-    io::Paint(p_, kMessageFrame);
-    io::Paint(p_, kDriveNotResponding);
-    io::ShadowOn(p_);
-    AlertTone(p_);
-    const char answer = io::WaitChar(p_);
-    if (answer == 'a' || answer == 'A') Shutdown(p_);  // clears the screen, ends the program
+    using namespace console::dialog;
+    const char answer = console::RunDialog(
+        p_.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
+                AlertTone, WaitChar});
+    if (console::IsAbort(answer)) Shutdown(p_);  // clears the screen, ends the program
     return quotes::DriveAnswer::Halt;
 }
 
-void ScoreCardHooks::Beep() { io::Beep(p_); }
+void ScoreCardHooks::Beep() { p_.ui.Beep(); }
 
 // KBCLEAR at the end of every table, in the cheap form of the Esc check: a
 // flush that looked for input the way a waiting loop does would show the
@@ -202,17 +198,17 @@ void ScoreCardHooks::FileError(std::string_view dosPath, int16_t code, quotes::F
     // A code from 256 up carries the DOS error code; a critical error (1 to
     // 12) is its own number.
     const long number = code >= 256 ? code - 256 : code;
-    std::string line = "Error" + ConsoleNumber(number) +
+    std::string line = "Error" + console::ConsoleNumber(number) +
                        std::string(kWhat[static_cast<size_t>(action)]) + std::string(dosPath);
     line.resize(host::kColumns, ' ');
     const MainScreenState& s = p_.mainScreen;
-    io::Colour(p_, s.TextBack, s.TextFore);
-    io::Locate(p_, kKeyLineAt.row, kKeyLineAt.col);
-    io::Print(p_, line);
+    p_.ui.Colour(s.TextBack, s.TextFore);
+    p_.ui.Locate(kKeyLineAt.row, kKeyLineAt.col);
+    p_.ui.Print(line);
     io::TextColours(p_);
-    io::Beep(p_);
+    p_.ui.Beep();
     float noLimit = 0;
-    io::WaitASec(p_, noLimit, p_.mainScreen.PendingKey);
+    p_.ui.WaitASec(noLimit, p_.mainScreen.PendingKey);
 }
 
 void ProcessMarkedFiles(Program& p) {

@@ -7,6 +7,7 @@
 
 #include "console/helpers.h"
 #include "console/painter.h"
+#include "console/ui.h"
 #include "procomm/config.h"
 #include "quotes/run_hooks.h"
 #include "shell/commands.h"
@@ -21,6 +22,8 @@ namespace shell {
 
 struct Program {
     explicit Program(host::Machine& m) : machine(m), commands(DefaultCommands()) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     host::Machine& machine;
     StartupValues startup;
@@ -28,7 +31,9 @@ struct Program {
     console::Painter painter;
     console::DisplayParams display;  // MHTBINIT's segment and cursor shapes
     // The colours of text written at the cursor (colour numbers).
-    TextColours colours;
+    console::TextColours colours;
+    // The console kit over the machine, the painter and the colours above.
+    console::Ui ui{machine, painter, colours};
 
     std::array<FileList, kPanelKinds> lists{};
     // Receives the names of one directory search; shared by the three searches.

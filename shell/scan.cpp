@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/dialog.h"
 #include "host/dos_fs.h"
 #include "host/exit.h"
 #include "shell/main_screen.h"
@@ -27,29 +28,27 @@ constexpr std::array<PanelSource, kPanelKinds> kSources = {{
     {PanelPrn, &procomm::Config::prnPath, "*.PRN"},
 }};
 
-// Stored screens of the dialogs.
-constexpr int kMessageFrame = 11;
+// Stored screens of the dialogs (inside the message frame, screen 11).
 constexpr int kDriveNotResponding = 2;
 constexpr int kTooManyFiles = 13;
 
+// Part 1.4, step 4: the frame and the message without a shadow, the shadow
+// back on, the tone, one character.
 void UnreadableDirectory(Program& p) {
-    io::ShadowOff(p);
-    io::Paint(p, kMessageFrame);
-    io::Paint(p, kDriveNotResponding);
-    io::ShadowOn(p);
-    AlertTone(p);
-    const char answer = io::WaitChar(p);
-    if (answer == 'a' || answer == 'A') Shutdown(p);  // clears the screen and ends the program
+    using namespace console::dialog;
+    const char answer = console::RunDialog(
+        p.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
+               AlertTone, WaitChar});
+    if (console::IsAbort(answer)) Shutdown(p);  // clears the screen and ends the program
     p.mainScreen.DirRetry = true;
 }
 
+// Part 1.4, step 5: the tone first, the frame with its shadow, the notice
+// without, one character, the shadow back on.
 void TooManyFiles(Program& p) {
-    AlertTone(p);
-    io::Paint(p, kMessageFrame);
-    io::ShadowOff(p);
-    io::Paint(p, kTooManyFiles);
-    io::WaitChar(p);
-    io::ShadowOn(p);
+    using namespace console::dialog;
+    console::RunDialog(p.ui, {AlertTone, Paint(console::kMessageFrame), ShadowOff,
+                              Paint(kTooManyFiles), WaitChar, ShadowOn});
     RepaintMainScreen(p);
 }
 
@@ -84,8 +83,8 @@ void ScanDirectory(Program& p, const std::string& pattern, int16_t& count, int16
         UnreadableDirectory(p);
         return;
     }
-    const std::string message = "Error" + ConsoleNumber(result) + " returned by directory routine.";
-    io::Print(p, message);
+    const std::string message = "Error" + console::ConsoleNumber(result) + " returned by directory routine.";
+    p.ui.Print(message);
     throw host::EndProgram{1, message};
 }
 

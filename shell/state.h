@@ -27,13 +27,6 @@ struct FileList {
     int16_t count = 0;
 };
 
-// The current colours for text written at the cursor: colour numbers of the
-// text palette (a foreground of 16 and above blinks).
-struct TextColours {
-    int16_t fore = 7;
-    int16_t back = 0;
-};
-
 struct MainScreenState {
     // Colour numbers of the 16-colour text palette (set by ResetDefaults).
     int16_t TextFore = 7;

@@ -52,6 +52,17 @@ class ConsoleTest : public testing::Test {
 protected:
     void SetUp() override { MakeMachine(host::Adapter::ColourEga); }
 
+    // Every scripted key and then() must have been used by the end of the
+    // test, or a check inside a then() that never ran would go unnoticed.
+    void TearDown() override {
+        if (leftoverAllowed_ || backend_->scriptDone()) return;
+        ADD_FAILURE() << "the test ended with " << backend_->stepsLeft()
+                      << " scripted steps not taken: " << backend_->describeStepsLeft();
+    }
+
+    // For a test that leaves scripted steps on purpose (say why at the call).
+    void AllowUnusedScript() { leftoverAllowed_ = true; }
+
     void MakeMachine(host::Adapter adapter) {
         host::HeadlessBackend::Options options;
         options.adapter = adapter;
@@ -89,6 +100,7 @@ protected:
     Painter painter;
 
 private:
+    bool leftoverAllowed_ = false;
     std::unique_ptr<host::Machine> machine_;
     ConsoleBackend* backend_ = nullptr;
 };

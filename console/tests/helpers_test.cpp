@@ -118,6 +118,11 @@ TEST_P(WaitasecTest, EndsAtTheKeyOrAfterTheSeconds) {
     EXPECT_GE(took, c.minSeconds);
     EXPECT_LE(took, c.maxSeconds);
     EXPECT_EQ(seconds, c.secondsAfter);
+    // A key that comes after the time-out is never taken, by design.
+    if (c.keyAfterMillis >= 0 && c.wantKey.empty()) {
+        EXPECT_EQ(backend().stepsLeft(), 1u);
+        AllowUnusedScript();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,7 +122,7 @@ TEST(OptionKeys, EnterOnlySoundsTheAlertToneAndOtherKeysAreIgnored) {
 
 TEST(OptionKeys, AlertToneIsTwoShortRisingTones) {
     Session s;
-    AlertTone(*s.program);
+    s.program->ui.AlertTone();
     const auto& sounds = s.backend->sounds();
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[0], (host::Sound{host::Sound::Tone, 1200, 22}));

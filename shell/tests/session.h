@@ -3,6 +3,8 @@
 // screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -56,6 +58,21 @@ class Session {
         program = std::make_unique<Program>(*machine);
         SetUpProgram(*program, options.adapter);
     }
+
+    // Every scripted key and then() must have been used by the time the
+    // session ends: a program that ended early (a key that quits, a key that
+    // was swallowed) would otherwise skip the checks in the then() callbacks
+    // and the test would pass without checking anything.
+    ~Session() {
+        if (leftoverAllowed_ || backend->scriptDone()) return;
+        ADD_FAILURE() << "the program ended with " << backend->stepsLeft()
+                      << " scripted steps not taken: " << backend->describeStepsLeft();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // For a test that leaves scripted steps on purpose (say why at the call).
+    void allowUnusedScript() { leftoverAllowed_ = true; }
 
     // Creates empty files in a folder of the data folder ("LOG", "TKR", ...).
     void files(const std::string& dir, const std::vector<std::string>& names) {
@@ -142,6 +159,9 @@ class Session {
     std::unique_ptr<host::Machine> machine;
     std::unique_ptr<Program> program;
     std::string endMessage;
+
+  private:
+    bool leftoverAllowed_ = false;
 };
 
 // The AlertTone as the headless machine records it.
