@@ -1,9 +1,9 @@
 // The recurring message dialogs: stored screens painted over the current
 // screen (usually the empty message frame, screen 11, and a message inside
-// it), shadow changes, a sound and a key. Each dialog of the specification
-// has its own order of these steps (the unreadable-directory dialog of Part
-// 1.4 switches the shadow off before the frame, the 100-file notice paints the
-// frame with its shadow first), so a dialog is a list of steps run in order.
+// it), shadow changes, a sound and a key. Each dialog has its own order of
+// these steps (the unreadable-directory dialog switches the shadow off before
+// the frame, the 100-file notice paints the frame with its shadow first), so
+// a dialog is a list of steps run in order.
 #pragma once
 
 #include <initializer_list>
@@ -13,7 +13,7 @@
 
 namespace console {
 
-// The empty message frame, rows 9 to 16, columns 22 to 58 (Part 5.5).
+// The empty message frame, rows 9 to 16, columns 22 to 58.
 inline constexpr int kMessageFrame = 11;
 
 struct DialogStep {
@@ -32,7 +32,7 @@ struct DialogStep {
     int screen = 0;
 };
 
-// The steps by name, for lists that read like the specification:
+// The steps by name, for lists that read like the dialogs they describe:
 //   {dialog::ShadowOff, dialog::Paint(11), dialog::Paint(2), dialog::ShadowOn, ...}
 namespace dialog {
 constexpr DialogStep Paint(int screen) { return {DialogStep::Kind::Paint, screen}; }

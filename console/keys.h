@@ -1,4 +1,4 @@
-// Reading key texts (Part 5.4) in the words of the screens that react to
+// Reading key texts in the words of the screens that react to
 // them. The codes themselves are defined once, in host/key_codes.h.
 #pragma once
 

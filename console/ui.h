@@ -31,7 +31,7 @@ struct TextColours {
 // bits of its colour number (text mode has no bright backgrounds).
 int16_t AttributeOf(const TextColours& colours);
 
-// The short rising double tone for refused input (Part 1.7): 1200 Hz for 0.4
+// The short rising double tone for refused input: 1200 Hz for 0.4
 // of a clock tick, then 1800 Hz for 0.6 of a tick (1/18.2 s).
 inline constexpr int kAlertLowHertz = 1200;
 inline constexpr int kAlertLowMillis = 22;

@@ -131,7 +131,7 @@ ExitKeys MakePanelExitKeys() {
     return keys;
 }
 
-// --- The commands of Part 1.3, each with its own after-effects ------------
+// --- The commands of the main screen, each with its own after-effects ------------
 
 Step Configure(Program& p, std::optional<PanelKind>) {
     p.commands.configure(p);

@@ -35,13 +35,13 @@ struct MainKey {
     bool operator==(const MainKey&) const = default;
 };
 
-// One command of the main screen (Part 1.3): its key, where the key starts it,
+// One command of the main screen: its key, where the key starts it,
 // and what it does, after-effects included (F5 resets the defaults; Enter
 // brings the same panel back after viewing; the others start the main screen
 // afresh). The work itself is a Commands callback (shell/commands.h), so the
 // modules that build the commands plug in there. F1 (help) and F10
 // (processing) are not in the table: a panel and an option field each handle
-// them their own way (Parts 1.3 and 1.7).
+// them their own way.
 struct MainCommand {
     enum class Place { PanelOrOptionField, PanelOnly };
     enum class From { Panel, OptionField };

@@ -111,7 +111,7 @@ void WriteCount(Program& p, const CountCell& cell, int64_t value) {
     io::TextColours(p);
 }
 
-// A message box of the run (Part 2.5) ends with the timed wait with
+// A message box of the run ends with the timed wait with
 // WaitSeconds, the main screen painted again and the keyboard flushed.
 console::DialogWait MessageWait(Program& p) {
     return {&p.startup.WaitSeconds, &p.mainScreen.PendingKey};

@@ -32,7 +32,7 @@ constexpr std::array<PanelSource, kPanelKinds> kSources = {{
 constexpr int kDriveNotResponding = 2;
 constexpr int kTooManyFiles = 13;
 
-// Part 1.4, step 4: the frame and the message without a shadow, the shadow
+// The unreadable directory: the frame and the message without a shadow, the shadow
 // back on, the tone, one character.
 void UnreadableDirectory(Program& p) {
     using namespace console::dialog;
@@ -43,7 +43,7 @@ void UnreadableDirectory(Program& p) {
     p.mainScreen.DirRetry = true;
 }
 
-// Part 1.4, step 5: the tone first, the frame with its shadow, the notice
+// The 100-file notice: the tone first, the frame with its shadow, the notice
 // without, one character, the shadow back on.
 void TooManyFiles(Program& p) {
     using namespace console::dialog;
