@@ -9,7 +9,6 @@
 #include "host/machine.h"
 #include "services/files.h"
 #include "services/video.h"
-#include "shell/startup_values.h"
 
 namespace procomm {
 
@@ -154,17 +153,18 @@ std::string FormatConfig(const Config& c) {
            q(c.cisPassword) + "," + q(c.dialEntry) + "\r\n";
 }
 
-void ReadConfig(host::Machine& machine, Config& config, shell::StartupValues& startup) {
-    const std::string path = startup.HomeDir + std::string(kConfigFileName);
+void ReadConfig(host::Machine& machine, Config& config, const std::string& homeDir,
+                bool& configureOption) {
+    const std::string path = homeDir + std::string(kConfigFileName);
     int16_t result = 0;
     services::FileExists(machine, path, result);
-    if (startup.ConfigureOption || result != 0) {
+    if (configureOption || result != 0) {
         if (result != 0) {
             EndWithMessage(machine, "Configuration file " + path + " not found.",
                            "The configuration screen that sets it up is not available yet.");
         }
         // Option C with a file present: read the file as it stands.
-        startup.ConfigureOption = false;
+        configureOption = false;
     }
 
     host::File file;

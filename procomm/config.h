@@ -47,16 +47,14 @@ void SplitProcommItem(std::string_view item, Config& config);
 
 }  // namespace procomm
 
-namespace shell {
-struct StartupValues;
-}
-
 namespace procomm {
 
-// Reads HomeDir + "tkr.cfg" into `config`. A missing file (or option C) needs
-// the configuration screen; a file that cannot be used ends the program with
-// its message (host::EndProgram).
-void ReadConfig(host::Machine& machine, Config& config, shell::StartupValues& startup);
+// Reads `homeDir` + "tkr.cfg" into `config`. A missing file (or option C,
+// `configureOption`, which is cleared once it is dealt with) needs the
+// configuration screen; a file that cannot be used ends the program with its
+// message (host::EndProgram).
+void ReadConfig(host::Machine& machine, Config& config, const std::string& homeDir,
+                bool& configureOption);
 
 // Writes `config` to HomeDir + "tkr.cfg" (readable by its owner only, replaced
 // whole). Returns 0 or the DOS result code.

@@ -122,7 +122,7 @@ void RunTally(Program& p, std::string_view commandLine) {
     }
     s.startAttribute = StartAttribute(m);
     FindHomeDirectory(m, s);
-    procomm::ReadConfig(m, p.config, s);
+    procomm::ReadConfig(m, p.config, s.HomeDir, s.ConfigureOption);
 
     console::ShadowOn(p.painter, 0, 0x07);
     console::DetectVideo(m, p.painter);

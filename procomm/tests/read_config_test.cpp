@@ -6,7 +6,6 @@
 
 #include "host/exit.h"
 #include "procomm/config.h"
-#include "shell/startup_values.h"
 #include "tests/support/test_machine.h"
 
 namespace procomm {
@@ -18,12 +17,11 @@ const char kGood[] =
 
 class ReadConfigTest : public testing::Test {
 protected:
-    ReadConfigTest() { startup.HomeDir = "C:\\"; }
 
     // Runs ReadConfig; returns the EndProgram it ended with, if any.
     std::optional<host::EndProgram> Read() {
         try {
-            ReadConfig(t.machine(), config, startup);
+            ReadConfig(t.machine(), config, homeDir, configureOption);
         } catch (const host::EndProgram& end) {
             return end;
         }
@@ -31,7 +29,8 @@ protected:
     }
 
     tally_test::TestMachine t;
-    shell::StartupValues startup;
+    std::string homeDir = "C:\\";
+    bool configureOption = false;
     Config config;
 };
 
@@ -93,11 +92,10 @@ TEST_F(ReadConfigTest, BadKindUnreadableAndMissingFilesEndWithAMessage) {
         tally_test::TestMachine fresh;
         c.setup(fresh.data());
         Config cfg;
-        shell::StartupValues s;
-        s.HomeDir = "C:\\";
+        bool configure = false;
         bool ended = false;
         try {
-            ReadConfig(fresh.machine(), cfg, s);
+            ReadConfig(fresh.machine(), cfg, "C:\\", configure);
         } catch (const host::EndProgram& end) {
             ended = true;
             EXPECT_EQ(end.exitCode, 1) << c.name;

@@ -1,0 +1,6 @@
+// Fixture for the layer check.
+#pragma once
+#include "quotes_fixture.h"
+#include "quotes/parse.h"
+#include <gtest/gtest.h>
+#include "gtest/gtest.h"

@@ -1,0 +1,3 @@
+// Fixture for the layer check.
+#pragma once
+#include "../shell/state.h"

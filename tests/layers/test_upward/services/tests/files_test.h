@@ -1,0 +1,3 @@
+// Fixture for the layer check.
+#pragma once
+#include "console/painter.h"
