@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "quotes/parse.h"
+#include "services/parse.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     words.fill(kUntouched);
     general.fill(kUntouched);
     int16_t count = maximum, generalCount = maximum;
-    quotes::SplitWords(line, count, words);
-    quotes::SplitWordsGeneral(line, generalCount, general);
+    services::SplitWords(line, count, words);
+    services::SplitWordsGeneral(line, generalCount, general);
     if (count != generalCount) __builtin_trap();
     for (size_t i = 0; i < words.size(); ++i) {
         if (!Same(words[i], general[i])) __builtin_trap();

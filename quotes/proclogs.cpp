@@ -6,13 +6,16 @@
 
 #include "host/exit.h"
 #include "quotes/numbers.h"
-#include "quotes/parse.h"
-#include "quotes/scan.h"
+#include "services/parse.h"
+#include "services/scan.h"
 #include "services/strings.h"
 
 namespace quotes {
 
 namespace {
+
+using services::SkipBlanks;
+using services::SplitWords;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

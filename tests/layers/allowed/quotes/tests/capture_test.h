@@ -1,6 +1,6 @@
 // Fixture for the layer check.
 #pragma once
 #include "quotes_fixture.h"
-#include "quotes/parse.h"
+#include "quotes/proclogs.h"
 #include <gtest/gtest.h>
 #include "gtest/gtest.h"

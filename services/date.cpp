@@ -1,8 +1,8 @@
-#include "quotes/date.h"
+#include "services/date.h"
 
 #include <cstdio>
 
-namespace quotes {
+namespace services {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string DateFromDayNumber(int32_t day) {
     return std::string(text) + yearText;
 }
 
-}  // namespace quotes
+}  // namespace services

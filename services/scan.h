@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quotes {
+namespace services {
 
 // The first character at or after `p` (before `end`) that is not a blank.
 // The fixed columns of price lines are padded with runs of blanks; they are
@@ -28,4 +28,4 @@ inline const char* SkipBlanks(const char* p, const char* end) {
     return p;
 }
 
-}  // namespace quotes
+}  // namespace services

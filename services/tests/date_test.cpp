@@ -1,8 +1,8 @@
-#include "quotes/date.h"
+#include "services/date.h"
 
 #include <gtest/gtest.h>
 
-namespace quotes {
+namespace services {
 namespace {
 
 struct DateCase {
@@ -72,4 +72,4 @@ TEST(DateFromDayNumber, FiveDigitYearsKeepTheirLastFourCharacters) {
 }
 
 }  // namespace
-}  // namespace quotes
+}  // namespace services

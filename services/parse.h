@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace quotes {
+namespace services {
 
 // Splits `line`. On entry `count` is the most words to store and `words` must
 // have elements 0 to that maximum; on return `count` is the number of words
@@ -31,4 +31,4 @@ constexpr bool IsDelimiter(char c) {
     return c == ' ' || c == '/' || c == '\\' || c == '.' || c == ',' || c == '\t';
 }
 
-}  // namespace quotes
+}  // namespace services

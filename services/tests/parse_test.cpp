@@ -1,4 +1,4 @@
-#include "quotes/parse.h"
+#include "services/parse.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quotes {
+namespace services {
 namespace {
 
 struct SplitCase {
@@ -125,4 +125,4 @@ TEST(SplitWords, LongLinesStopAtTheMaximum) {
 }
 
 }  // namespace
-}  // namespace quotes
+}  // namespace services

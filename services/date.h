@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quotes {
+namespace services {
 
 // Day number of a date text: month in positions 1-2, day in 4-5, the year in
 // 7-10; positions 3 and 6 are never looked at. A field without digits is 0.
@@ -18,4 +18,4 @@ int32_t DayNumber(std::string_view date);
 // The date text MM-DD-YYYY of a day number.
 std::string DateFromDayNumber(int32_t day);
 
-}  // namespace quotes
+}  // namespace services

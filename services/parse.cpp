@@ -1,10 +1,10 @@
-#include "quotes/parse.h"
+#include "services/parse.h"
 
 #include <array>
 
-#include "quotes/scan.h"
+#include "services/scan.h"
 
-namespace quotes {
+namespace services {
 
 namespace {
 
@@ -196,4 +196,4 @@ void SplitWordsGeneral(std::string_view line, int16_t& count, std::span<std::str
     Split(line, count, words, false);
 }
 
-}  // namespace quotes
+}  // namespace services
