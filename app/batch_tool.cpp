@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/dos_fs.h"
+#include "host/dos_name.h"
 #include "procomm/config.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
@@ -160,31 +161,12 @@ class DriveLetters {
     std::map<std::string, char> mine_;
 };
 
-bool IsNameCharacter(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return false;  // a DOS name is upper case
-    if (c <= ' ' || c == 127) return false;
-    constexpr std::string_view kForbidden = ".\"/\\[]:|<>+=;,*?";
-    return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
-}
-
-// Whether a name is a DOS 8.3 name once in upper case.
-bool IsShortName(const std::string& name) {
-    const std::string upper = Upper(name);
-    const size_t dot = upper.find('.');
-    const std::string base = upper.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : upper.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    return std::all_of(base.begin(), base.end(), [](char c) { return IsNameCharacter(c); }) &&
-           std::all_of(ext.begin(), ext.end(), [](char c) { return IsNameCharacter(c); });
-}
-
 // The DOS path of a host file on its folder's drive: its own name when that
 // is an 8.3 name, else the alias its folder's listing shows for it.
 std::string DosPathOf(host::DosFs& dos, char letter, const fs::path& file) {
     const std::string drive = std::string(1, letter) + ":\\";
     const std::string name = file.filename().string();
-    if (IsShortName(name)) return drive + Upper(name);
+    if (host::IsShortName(name)) return drive + Upper(name);
     std::unique_ptr<host::DosFs::Search> search;
     host::DirEntry entry;
     std::error_code ec;

@@ -86,14 +86,6 @@ std::string UpperAscii(std::string_view s) {
     return out;
 }
 
-// Characters DOS accepts in a short name (letters of either case; bytes above
-// 127 are passed through as DOS does).
-bool IsShortNameChar(unsigned char c) {
-    if (c >= 128) return true;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
-}
-
 // Characters DOS refuses in any name it is asked to create.
 bool IsForbiddenNameChar(unsigned char c) {
     return c < 0x20 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
@@ -136,19 +128,6 @@ std::string MakeAlias(std::string_view host, std::unordered_set<std::string>& us
 }
 
 }  // namespace
-
-bool IsShortName(std::string_view name) {
-    size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos) {
-        std::string_view ext = name.substr(dot + 1);
-        if (ext.empty() || ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return c == '.' || IsShortNameChar(static_cast<unsigned char>(c));
-    });
-}
 
 std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames) {
     std::vector<size_t> order(hostNames.size());

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos_name.h"
+
 namespace host {
 
 // Result codes, in the services' convention: 0 success, 1-12 a DOS critical
@@ -52,9 +54,7 @@ inline constexpr uint8_t kArchive = 0x20;
 // Maps a host errno to the DOS result code (the one table of that mapping).
 int16_t DosCodeFromErrno(int err);
 
-// Whether a name is a valid DOS 8.3 name once upper-cased: 1-8 characters, an
-// optional dot and 1-3 more, only characters DOS allows in names.
-bool IsShortName(std::string_view name);
+// IsShortName, the rule for the characters of a name: host/dos_name.h.
 
 // The DOS names under which a directory's host names are listed: the name in
 // upper case when it is a valid 8.3 name not yet taken, else an alias of the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/dos_name.h"
 #include "host/exit.h"
 #include "quotes/numbers.h"
 #include "services/parse.h"
@@ -39,15 +40,6 @@ std::string_view WithoutBlanksAround(std::string_view text) {
     text.remove_prefix(static_cast<size_t>(SkipBlanks(text.data(), end) - text.data()));
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
-}
-
-// Characters DOS does not take in a file name. The full stop would start the
-// extension, and the path separators and the drive colon would lead out of
-// the directory.
-bool IsForbiddenInName(unsigned char c) {
-    if (c < 32 || c == 127) return true;
-    constexpr std::string_view kForbidden = " .\"/\\[]:|<>+=;,*?";
-    return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 PrnLayout ChosenLayout(const RunOptions& options) {
@@ -431,20 +423,10 @@ std::string IssueName(std::string_view header) {
     return name;
 }
 
-std::string IssueFileName(std::string_view issueName) {
-    constexpr size_t kNameLength = 8;
-    std::string name(issueName.substr(0, kNameLength));
-    for (char& c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (IsForbiddenInName(u)) {
-            c = '_';
-        } else if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    if (name.empty()) name.assign(1, '_');
-    return name;
-}
+// The full stop would start the extension, and the path separators and the
+// drive colon would lead out of the directory: the one rule of DOS names
+// replaces them all.
+std::string IssueFileName(std::string_view issueName) { return host::ShortNameFrom(issueName); }
 
 float ColumnPrice(std::string_view field) {
     if (float price; ReadUsualPrice(field, price)) return price;
