@@ -106,7 +106,7 @@ private:
     int fd_ = -1;
 };
 
-// The folder listings a DosFs keeps between calls (defined in dos_fs.cpp).
+// The folder listings a DosFs keeps between calls (host/dos_fs_folders.h).
 class FolderCache;
 
 class DosFs {
