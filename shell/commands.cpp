@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include "shell/file_commands.h"
 #include "shell/process_run.h"
 
 namespace shell {
@@ -13,9 +14,7 @@ void ProcommNotWired(Program&) {}
 void WordProcessorNotWired(Program&) {}
 void ScriptRequestNotWired(Program&) {}
 void SpreadsheetNotWired(Program&) {}
-void DeleteFilesNotWired(Program&) {}
 void RenameFileNotWired(Program&, const std::string&, std::string_view) {}
-void ViewFileNotWired(Program&, const std::string&) {}
 
 }  // namespace
 
@@ -26,10 +25,10 @@ Commands DefaultCommands() {
     c.wordProcessor = WordProcessorNotWired;
     c.scriptRequest = ScriptRequestNotWired;
     c.spreadsheet = SpreadsheetNotWired;
-    c.deleteFiles = DeleteFilesNotWired;
+    c.deleteFiles = DeleteMarkedFiles;
     c.renameFile = RenameFileNotWired;
     c.processMarkedFiles = ProcessMarkedFiles;
-    c.viewFile = ViewFileNotWired;
+    c.viewFile = ViewFile;
     return c;
 }
 

@@ -10,6 +10,7 @@
 #include "console/ui.h"
 #include "procomm/config.h"
 #include "quotes/run_hooks.h"
+#include "services/line_store.h"
 #include "shell/commands.h"
 #include "shell/startup_values.h"
 #include "shell/state.h"
@@ -42,6 +43,8 @@ struct Program {
     PickerState picker;
     // The processing run's counters, halt flag and EndState.
     quotes::RunState run;
+    // The line stores (the file viewer keeps its lines in store 1).
+    services::LineStore lineStore;
     Commands commands;
 
     FileList& list(PanelKind kind) { return lists[static_cast<size_t>(kind)]; }

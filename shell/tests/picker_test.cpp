@@ -191,8 +191,8 @@ TEST(PickList, PageStartPersistsAcrossTurnsAndPanels) {
     for (int i = 1; i < 43; ++i) s.backend->key("down");  // file 43: page 29..56
     for (int i = 0; i < 14; ++i) s.backend->key("up");    // file 29, still on that page
     s.backend->then([&] { EXPECT_EQ(LogCell(s, 0).substr(0, 5), "F0029"); });
-    s.backend->keys({"enter"}).then([&] {
-        // After viewing, the same panel's turn again: the page 29..56 is
+    s.backend->keys({"enter", "esc"}).then([&] {
+        // After viewing (Esc leaves the viewer), the same panel's turn again: the page 29..56 is
         // shown, not 15..42.
         EXPECT_EQ(LogCell(s, 0).substr(0, 5), "F0029");
         EXPECT_EQ(BarName(s, PanelLog), "F0029");

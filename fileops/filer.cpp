@@ -1,0 +1,104 @@
+#include "fileops/filer.h"
+
+#include "console/catalogue.h"
+#include "console/helpers.h"
+#include "fileops/console_io.h"
+#include "host/machine.h"
+#include "services/files.h"
+#include "services/video.h"
+
+namespace fileops {
+
+namespace {
+
+constexpr float kMessageSeconds = 4;
+constexpr int kLimitScreen = 12;
+constexpr int kConfirmScreen = 23;
+constexpr int kSureScreen = 24;
+constexpr int kNoneScreen = 27;
+
+constexpr int kBoxRows = 9;
+constexpr int16_t kBoxTop = 8;
+constexpr int16_t kBoxLeft = 21;
+constexpr int16_t kBoxColumnWidth = 14;
+constexpr int16_t kColourName = 0x0F, kMonoName = 0x07;
+
+std::string TrimTrailingBlanks(const std::string& name) {
+    const size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+bool IsYes(const std::string& key) { return key == "Y" || key == "y"; }
+
+}  // namespace
+
+std::vector<DeleteEntry> CollectMarked(std::span<const PanelFiles> panels, bool& overflow) {
+    std::vector<DeleteEntry> list;
+    overflow = false;
+    for (const PanelFiles& panel : panels) {
+        for (int i = 1; i <= panel.count && i < static_cast<int>(panel.names.size()) &&
+                        i < static_cast<int>(panel.marks.size());
+             ++i) {
+            if (panel.marks[i] != 1) continue;
+            if (static_cast<int>(list.size()) == kDeleteMax) {
+                overflow = true;
+                return list;
+            }
+            list.push_back({panel.directory, TrimTrailingBlanks(panel.names[i])});
+        }
+    }
+    return list;
+}
+
+Cell DeleteCell(int n) {
+    return {static_cast<int16_t>(kBoxTop + (n - 1) % kBoxRows),
+            static_cast<int16_t>(kBoxLeft + kBoxColumnWidth * ((n - 1) / kBoxRows))};
+}
+
+void DeleteFiles(FilerContext& filer, std::span<const PanelFiles> panels,
+                 const std::function<void()>& redrawPanels) {
+    host::Machine& m = filer.machine;
+    filer.waitSeconds = kMessageSeconds;
+
+    bool overflow = false;
+    const std::vector<DeleteEntry> list = CollectMarked(panels, overflow);
+    if (overflow) {
+        console::ERRBUZZ(m);
+        console::PaintStored(m, filer.painter, kLimitScreen);
+        console::WAITASEC(m, filer.waitSeconds, filer.pendingKey);
+        WaitKey(m);
+    }
+
+    if (redrawPanels) redrawPanels();
+
+    if (list.empty()) {
+        console::PaintStored(m, filer.painter, kNoneScreen);
+        m.beep();
+        console::WAITASEC(m, filer.waitSeconds, filer.pendingKey);
+        console::KBCLEAR(m);
+        return;
+    }
+
+    console::PaintStored(m, filer.painter, kConfirmScreen);
+    const int16_t attr = filer.colourDisplay ? kColourName : kMonoName;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Cell cell = DeleteCell(static_cast<int>(i) + 1);
+        services::WriteText(m, list[i].name, 0, cell.row, cell.col, attr);
+    }
+    if (!IsYes(WaitKey(m))) return;
+
+    console::ERRBUZZ(m);
+    console::PaintStored(m, filer.painter, kSureScreen);
+    if (!IsYes(WaitKey(m))) return;
+
+    for (const DeleteEntry& entry : list) {
+        int16_t result = 0;
+        services::DeleteFile(m, entry.directory + entry.name, result);
+        if (result != 0) {
+            m.beep();
+            return;
+        }
+    }
+}
+
+}  // namespace fileops
