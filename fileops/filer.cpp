@@ -1,11 +1,8 @@
 #include "fileops/filer.h"
 
-#include "console/catalogue.h"
-#include "console/helpers.h"
-#include "fileops/console_io.h"
+#include "console/ui.h"
 #include "host/machine.h"
 #include "services/files.h"
-#include "services/video.h"
 
 namespace fileops {
 
@@ -57,45 +54,45 @@ Cell DeleteCell(int n) {
 
 void DeleteFiles(FilerContext& filer, std::span<const PanelFiles> panels,
                  const std::function<void()>& redrawPanels) {
-    host::Machine& m = filer.machine;
+    console::Ui& ui = filer.ui;
     filer.waitSeconds = kMessageSeconds;
 
     bool overflow = false;
     const std::vector<DeleteEntry> list = CollectMarked(panels, overflow);
     if (overflow) {
-        console::ERRBUZZ(m);
-        console::PaintStored(m, filer.painter, kLimitScreen);
-        console::WAITASEC(m, filer.waitSeconds, filer.pendingKey);
-        WaitKey(m);
+        ui.Buzz();
+        ui.Paint(kLimitScreen);
+        ui.WaitASec(filer.waitSeconds, filer.pendingKey);
+        ui.WaitKey();
     }
 
     if (redrawPanels) redrawPanels();
 
     if (list.empty()) {
-        console::PaintStored(m, filer.painter, kNoneScreen);
-        m.beep();
-        console::WAITASEC(m, filer.waitSeconds, filer.pendingKey);
-        console::KBCLEAR(m);
+        ui.Paint(kNoneScreen);
+        ui.Beep();
+        ui.WaitASec(filer.waitSeconds, filer.pendingKey);
+        ui.FlushKeys();
         return;
     }
 
-    console::PaintStored(m, filer.painter, kConfirmScreen);
+    ui.Paint(kConfirmScreen);
     const int16_t attr = filer.colourDisplay ? kColourName : kMonoName;
     for (size_t i = 0; i < list.size(); ++i) {
         const Cell cell = DeleteCell(static_cast<int>(i) + 1);
-        services::WriteText(m, list[i].name, 0, cell.row, cell.col, attr);
+        ui.Write(cell.row, cell.col, list[i].name, attr);
     }
-    if (!IsYes(WaitKey(m))) return;
+    if (!IsYes(ui.WaitKey())) return;
 
-    console::ERRBUZZ(m);
-    console::PaintStored(m, filer.painter, kSureScreen);
-    if (!IsYes(WaitKey(m))) return;
+    ui.Buzz();
+    ui.Paint(kSureScreen);
+    if (!IsYes(ui.WaitKey())) return;
 
     for (const DeleteEntry& entry : list) {
         int16_t result = 0;
-        services::DeleteFile(m, entry.directory + entry.name, result);
+        services::DeleteFile(ui.machine(), entry.directory + entry.name, result);
         if (result != 0) {
-            m.beep();
+            ui.Beep();
             return;
         }
     }

@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace host {
-class Machine;
-}
 namespace console {
-struct Painter;
+class Ui;
 }
 
 namespace fileops {
 
 // What the file operations of the main screen work with.
 struct FilerContext {
-    host::Machine& machine;
-    console::Painter& painter;
+    console::Ui& ui;
     bool colourDisplay = true;
     // The seconds of the timed waits of the message boxes (set to 4 here).
     float& waitSeconds;

@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "console/catalogue.h"
-#include "console/helpers.h"
-#include "fileops/console_io.h"
+#include "console/ui.h"
 #include "host/machine.h"
 #include "services/video.h"
 
@@ -40,28 +38,27 @@ std::string_view PrinterMessage(int16_t status) {
     return message;
 }
 
-void PrinterErrorDialog(host::Machine& machine, console::Painter& painter, bool colourDisplay,
-                        int16_t& status) {
+void PrinterErrorDialog(console::Ui& ui, bool colourDisplay, int16_t& status) {
+    host::Machine& machine = ui.machine();
     // The saved cells; a buffer of a full screen, as the rectangle may be.
     std::vector<uint8_t> saved(kSaveCells * 2);
     services::SaveRect(machine, host::kColumns, kSaveTop, kSaveLeft, kSaveBottom, kSaveRight,
                        saved);
-    console::PaintStored(machine, painter, kDialogScreen);
+    ui.Paint(kDialogScreen);
 
     const std::string_view message = PrinterMessage(status);
     const auto column = static_cast<int16_t>(kCentreColumn - static_cast<int>(message.size()) / 2);
-    services::WriteText(machine, message, 0, kMessageRow, column,
-                        colourDisplay ? kColourMessage : kMonoMessage);
-    machine.beep();
+    ui.Write(kMessageRow, column, message, colourDisplay ? kColourMessage : kMonoMessage);
+    ui.Beep();
 
-    const std::string key = WaitKey(machine);
+    const std::string key = ui.WaitKey();
     if (key == "a" || key == "A") {
         status = kPrintAborted;
         return;
     }
     services::RestoreRect(machine, host::kColumns, kSaveTop, kSaveLeft, kSaveBottom, kSaveRight,
                           saved);
-    console::KBCLEAR(machine);
+    ui.FlushKeys();
 }
 
 }  // namespace fileops

@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace host {
-class Machine;
-}
 namespace console {
-struct Painter;
+class Ui;
 }
 
 namespace fileops {
@@ -29,7 +26,6 @@ std::string_view PrinterMessage(int16_t status);
 // kPrintAborted and the screen stays as it is. Any other key: the rectangle
 // is put back, the keyboard flushed and `status` left as it was (the caller
 // sends the line again).
-void PrinterErrorDialog(host::Machine& machine, console::Painter& painter, bool colourDisplay,
-                        int16_t& status);
+void PrinterErrorDialog(console::Ui& ui, bool colourDisplay, int16_t& status);
 
 }  // namespace fileops

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "console/helpers.h"
-#include "fileops/console_io.h"
+#include "console/ui.h"
 #include "fileops/printer_dialog.h"
 #include "host/dos_fs.h"
 #include "host/key_codes.h"
@@ -37,18 +37,14 @@ constexpr float kFetchErrorSeconds = 10;
 struct Attributes {
     int16_t text;
     int16_t status;
+    console::TextColours textColours;
 };
 
 // Colour: yellow on black, the status line black on grey. Monochrome: grey
 // on black, the status line 0 on 15 (black on grey, as text mode has no
 // bright backgrounds).
 Attributes AttributesFor(bool colourDisplay) {
-    return colourDisplay ? Attributes{0x0E, 0x70} : Attributes{0x07, 0x70};
-}
-
-// A number as the console writes it: sign position, digits, one blank.
-std::string ConsoleNumber(long value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+    return colourDisplay ? Attributes{0x0E, 0x70, {14, 0}} : Attributes{0x07, 0x70, {7, 0}};
 }
 
 // How a key is told apart: lower-case "p" prints; every other key by its last
@@ -84,7 +80,7 @@ Action ActionOf(const std::string& key) {
 class Viewer {
   public:
     Viewer(ViewerContext& v, const std::string& fileName)
-        : v_(v), m_(v.machine), attr_(AttributesFor(v.colourDisplay)), fileName_(fileName) {}
+        : v_(v), m_(v.ui.machine()), attr_(AttributesFor(v.colourDisplay)), fileName_(fileName) {}
 
     void readFile() {
         int16_t k = 1;
@@ -109,7 +105,7 @@ class Viewer {
         previous_.clear();
         for (;;) {
             if (!draw()) return;
-            const std::string key = WaitKey(m_);
+            const std::string key = v_.ui.WaitKey();
             if (!handle(key)) return;
             previous_ = key;
         }
@@ -231,16 +227,19 @@ class Viewer {
             int16_t result = 0;
             std::string line = fetch(k, result);
             if (result != 0) {
-                PrintAtCursor(m_, "Error " + ConsoleNumber(result) + " in print/fetch routine.",
-                              attr_.text);
+                console::TextColours& colours = v_.ui.colours();
+                const console::TextColours before = colours;
+                colours = attr_.textColours;
+                v_.ui.Print("Error " + console::ConsoleNumber(result) + " in print/fetch routine.");
+                colours = before;
                 float seconds = kFetchErrorSeconds;
-                console::WAITASEC(m_, seconds, v_.pendingKey);
+                v_.ui.WaitASec(seconds, v_.pendingKey);
             }
             line += "\r\n";
             int16_t sent = 0, status = 0;
             services::PrintText(m_, kPrinter, line, sent, status);
             while (status != 0) {
-                PrinterErrorDialog(m_, v_.painter, v_.colourDisplay, status);
+                PrinterErrorDialog(v_.ui, v_.colourDisplay, status);
                 if (status == kPrintAborted) return false;
                 services::PrintText(m_, kPrinter, line, sent, status);
             }
@@ -266,7 +265,7 @@ void READ(ViewerContext& viewer, const std::string& fileName, int32_t& budget) {
     budget = viewer.lineStore.freeMemory() - kKeptBack;
     if (viewer.devEnvironment) {
         budget -= kDevKeptBack;
-        viewer.machine.beep();
+        viewer.ui.Beep();
     }
     int16_t result = services::linestore::kNoMemory;
     if (budget > 0) {
@@ -279,8 +278,7 @@ void READ(ViewerContext& viewer, const std::string& fileName, int32_t& budget) {
         v.readFile();
         v.run();
     } else {
-        PrintAtCursor(viewer.machine, "Unable to use Setmem",
-                      AttributesFor(viewer.colourDisplay).text);
+        viewer.ui.Print("Unable to use Setmem");
     }
     int32_t unused = 0;
     services::LineStoreOpen(viewer.lineStore, services::linestore::kRelease, kStore, unused, 0,

@@ -10,11 +10,8 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
-class Machine;
-}
 namespace console {
-struct Painter;
+class Ui;
 }
 namespace services {
 class LineStore;
@@ -24,8 +21,7 @@ namespace fileops {
 
 // What the viewer works with.
 struct ViewerContext {
-    host::Machine& machine;
-    console::Painter& painter;
+    console::Ui& ui;
     services::LineStore& lineStore;
     bool colourDisplay = true;
     // Running under the development environment: the store gets 64 KB less
@@ -46,7 +42,8 @@ inline constexpr int32_t kDevKeptBack = 65536;
 // Shows the file `fileName` (a DOS path). `budget` receives the byte budget
 // the line store was created with. When the store cannot be created,
 // "Unable to use Setmem" is written at the cursor and the viewer returns at
-// once. A file that cannot be opened is shown as an empty one.
+// once. A file that cannot be opened is shown as an empty one. The current
+// colours are left as they were.
 void READ(ViewerContext& viewer, const std::string& fileName, int32_t& budget);
 
 }  // namespace fileops

@@ -12,12 +12,8 @@ namespace shell {
 void ViewFile(Program& p, const std::string& path) {
     const size_t end = path.find_last_not_of(' ');
     const std::string trimmed = end == std::string::npos ? std::string() : path.substr(0, end + 1);
-    fileops::ViewerContext viewer{p.machine,
-                                  p.painter,
-                                  p.lineStore,
-                                  p.startup.ColourDisplay,
-                                  p.startup.DevEnvironment,
-                                  p.mainScreen.PendingKey};
+    fileops::ViewerContext viewer{p.ui, p.lineStore, p.startup.ColourDisplay,
+                                  p.startup.DevEnvironment, p.mainScreen.PendingKey};
     int32_t budget = 0;
     fileops::READ(viewer, trimmed, budget);
 }
@@ -30,8 +26,8 @@ void DeleteMarkedFiles(Program& p) {
     const std::array<fileops::PanelFiles, kPanelKinds> panels{panel(PanelLog, p.config.logPath),
                                                               panel(PanelTkr, p.config.tkrPath),
                                                               panel(PanelPrn, p.config.prnPath)};
-    fileops::FilerContext filer{p.machine, p.painter, p.startup.ColourDisplay,
-                                p.startup.WaitSeconds, p.mainScreen.PendingKey};
+    fileops::FilerContext filer{p.ui, p.startup.ColourDisplay, p.startup.WaitSeconds,
+                                p.mainScreen.PendingKey};
     fileops::DeleteFiles(filer, panels, [&p] {
         RedrawPanel(p, PanelLog);
         RedrawPanel(p, PanelTkr);

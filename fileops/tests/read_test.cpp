@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/painter.h"
+#include "console/ui.h"
 #include "fileops/printer_dialog.h"
 #include "host/dos_fs.h"
 #include "host/headless.h"
@@ -97,7 +98,8 @@ class Viewing {
     // Runs the viewer on the file; the script must be used up and every check
     // must have run.
     void view(const std::string& path = kPath) {
-        ViewerContext v{*machine_, painter, stores, colourDisplay, devEnvironment, pendingKey};
+        console::Ui ui(*machine_, painter, colours);
+        ViewerContext v{ui, stores, colourDisplay, devEnvironment, pendingKey};
         READ(v, path, budget);
         EXPECT_TRUE(backend_->scriptDone()) << backend_->stepsLeft() << " steps left";
         EXPECT_EQ(ran_, planned_) << "checks that never ran";
@@ -120,6 +122,7 @@ class Viewing {
 
     tally_test::TempDir data;
     console::Painter painter;
+    console::TextColours colours;
     services::LineStore stores;
     bool colourDisplay = true;
     bool devEnvironment = false;
