@@ -178,7 +178,20 @@ double HeadlessBackend::secondsSinceMidnight() {
 // ---------------------------------------------------------------------------
 // Output
 
+void HeadlessBackend::suspend(std::string_view title) {
+    ++suspends_;
+    suspended_ = true;
+    suspendTitle_ = title;
+}
+
+void HeadlessBackend::resume() {
+    ++resumes_;
+    suspended_ = false;
+}
+
+// While a child has the terminal, nothing is shown (as on a terminal).
 void HeadlessBackend::present(const TextScreen& screen) {
+    if (suspended_) return;
     ++presentCount_;
     const uint8_t* page = screen.bytes() + screen.activePage() * kPageBytes;
     std::memcpy(shown_.data(), page, shown_.size());

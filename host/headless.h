@@ -108,8 +108,12 @@ class HeadlessBackend : public Backend {
     uint64_t presentCount() const { return presentCount_; }
     // Virtual seconds since the backend was made.
     double elapsed() const { return now_; }
-    // Times the terminal was handed to a child program.
+    // Times the terminal was handed to a child program and taken back, whether
+    // a child has it now, and the title it was handed over with last.
     int suspendCount() const { return suspends_; }
+    int resumeCount() const { return resumes_; }
+    bool suspended() const { return suspended_; }
+    const std::string& suspendTitle() const { return suspendTitle_; }
 
     // --- Backend ----------------------------------------------------------
     void present(const TextScreen& screen) override;
@@ -120,7 +124,8 @@ class HeadlessBackend : public Backend {
     double secondsSinceMidnight() override;
     double monotonicSeconds() override { return now_; }
     void sleepMillis(int ms) override;
-    void suspend() override { ++suspends_; }
+    void suspend(std::string_view title) override;
+    void resume() override;
 
   private:
     struct Step {
@@ -153,6 +158,9 @@ class HeadlessBackend : public Backend {
     int suspends_ = 0;
     int keysTaken_ = 0;
     int callsRun_ = 0;
+    int resumes_ = 0;
+    bool suspended_ = false;
+    std::string suspendTitle_;
 };
 
 // For checks in tests, with 1-based rows and columns: the 80 CP437 codes of a

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -154,8 +155,10 @@ public:
     virtual double monotonicSeconds() = 0;
     virtual void sleepMillis(int ms) = 0;
 
-    // Hands the terminal to a child program and takes it back.
-    virtual void suspend() {}
+    // Hands the terminal to a child program and takes it back. While the child
+    // runs, the display may show `title` where it does not disturb the child
+    // (a terminal shows it as its window title). Resuming draws everything anew.
+    virtual void suspend(std::string_view title) { (void)title; }
     virtual void resume() {}
 };
 

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +21,7 @@
 #include <string_view>
 
 #include "host/settings.h"
-
-extern char** environ;
+#include "host/spawn.h"
 
 namespace host {
 
@@ -168,35 +166,18 @@ public:
         int p[2];
         if (::pipe2(p, O_CLOEXEC) != 0) return errno;
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, p[0], 0);
+        SpawnOptions options;
+        options.argv = argv_;
+        options.searchPath = true;
+        options.stdinFd = p[0];
         // The command's own messages ("request id is ...") would land on the
         // program's screen.
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
+        options.quietOutput = true;
         // Its own process group: keys at the terminal are not its business, and
         // an abandoned job can be ended as a whole.
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(
-            &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-        std::vector<char*> args;
-        for (std::string& a : argv_) args.push_back(a.data());
-        args.push_back(nullptr);
+        options.ownProcessGroup = true;
         pid_t pid = -1;
-        int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        int rc = Spawn(options, pid);
         ::close(p[0]);
         if (rc != 0) {
             ::close(p[1]);

@@ -217,17 +217,44 @@ void TerminalBackend::restore() {
     if (haveSaved_) ::tcsetattr(options_.inFd, TCSANOW, &saved_);
 }
 
-void TerminalBackend::suspend() {
+// The title goes on the terminal's title stack (xterm's window operations
+// 22 and 23), so the one from before comes back; a terminal without the stack
+// keeps showing ours.
+void TerminalBackend::suspend(std::string_view title) {
+    if (suspended_) return;
     restore();
     suspended_ = true;
+    std::string shown;
+    for (char c : title) {
+        const auto code = static_cast<uint8_t>(c);
+        if (code >= 0x20 && code != 0x7f) shown += Cp437ToUtf8(code);
+    }
+    if (!shown.empty() && !outputBroken_) {
+        out_ += "\x1b[22;2t\x1b]2;" + shown + "\x07";
+        titlePushed_ = true;
+        flush();
+    }
 }
 
+// The child may have drawn over everything and changed any mode: the
+// terminal is taken over afresh and the last frame drawn in full.
 void TerminalBackend::resume() {
+    if (!suspended_) return;
     suspended_ = false;
+    if (titlePushed_) out_ += "\x1b[23;2t";
+    titlePushed_ = false;
     querySize();
     if (options_.takeOver) takeOver();
     showsFront_ = false;
     noticeShown_ = false;
+    if (tooSmall()) {
+        drawNotice();
+    } else if (haveFrame_) {
+        const auto frame = front_;
+        drawCells(frame.data(), true);
+        placeCursor(shownCursor_);
+    }
+    flush();
 }
 
 void TerminalBackend::querySize() {

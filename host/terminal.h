@@ -89,7 +89,7 @@ class TerminalBackend : public Backend {
     double secondsSinceMidnight() override;
     double monotonicSeconds() override;
     void sleepMillis(int ms) override;
-    void suspend() override;
+    void suspend(std::string_view title) override;
     void resume() override;
 
     // The terminal may have changed its size: asks it and redraws (what a
@@ -134,6 +134,7 @@ class TerminalBackend : public Backend {
 
     bool active_ = false;  // raw mode and the alternate screen are on
     bool suspended_ = false;
+    bool titlePushed_ = false;  // the terminal keeps our title on its stack
     bool haveSaved_ = false;
     termios saved_{};
     int wakePipe_[2] = {-1, -1};

@@ -393,13 +393,20 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     s.put(0, 0, 0, 'Z', 0x07);
     t.present(s);
     Drain(pty.master);
-    t.suspend();
+    t.suspend("TALLY");
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
-    EXPECT_NE(Drain(pty.master).find("\x1b[?1049l"), std::string::npos);
+    const std::string handed = Drain(pty.master);
+    EXPECT_NE(handed.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos) << "cursor shown for the child";
+    // The title is the marker while the child runs, and the old one comes back.
+    EXPECT_LT(handed.find("\x1b[?1049l"), handed.find("\x1b[22;2t\x1b]2;TALLY\x07"));
+    t.present(s);
+    EXPECT_EQ(Drain(pty.master), "") << "nothing drawn over the child";
     t.resume();
     EXPECT_FALSE(pty.modes().c_lflag & ECHO);
-    t.present(s);
+    // Redrawn at once and in full, although the screen has not changed.
     const std::string out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[23;2t"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(Visible(out).find('Z'), std::string::npos) << "redrawn in full";
 }
