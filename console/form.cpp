@@ -15,7 +15,7 @@ constexpr int kNone = -1;
 
 // The usable fields' rows, and the moves between fields; fields by index.
 class FormLayout {
-public:
+  public:
     explicit FormLayout(std::span<const FormField> fields) : fields_(fields) {
         for (const FormField& f : fields) {
             if (!IsUsableField(f)) continue;
@@ -75,7 +75,7 @@ public:
         return best;
     }
 
-private:
+  private:
     std::span<const FormField> fields_;
     int minRow_ = 0;
     int maxRow_ = 0;
@@ -99,8 +99,8 @@ bool EndsForm(const std::string& key) {
 bool IsUsableField(const FormField& field) {
     // A mask of nothing but fixed text makes STRINP return at once without
     // a key, so such a field could never be left.
-    const bool editable = std::any_of(field.mask.begin(), field.mask.end(),
-                                      [](char m) { return (m & 0x7F) != ' '; });
+    const bool editable =
+        std::any_of(field.mask.begin(), field.mask.end(), [](char m) { return (m & 0x7F) != ' '; });
     return field.row > 0 && field.column > 0 && editable;
 }
 

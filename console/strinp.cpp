@@ -37,7 +37,7 @@ enum class Step { Clamp, Draw, SkipFixed };
 
 // One call's working state.
 class FieldEditor {
-public:
+  public:
     FieldEditor(host::Machine& machine, std::string text, const std::string& mask,
                 const DisplayParams& shapes, bool conceal, uint8_t attribute)
         : machine_(machine),
@@ -57,7 +57,7 @@ public:
     // The tidied value, drawn in place.
     std::string Finish();
 
-private:
+  private:
     uint8_t MaskAt(int pos) const { return static_cast<uint8_t>(mask_[pos - 1]); }
     char& TextAt(int pos) { return text_[pos - 1]; }
     // Last position of the run of equal mask characters that starts at pos.
@@ -100,8 +100,8 @@ int FieldEditor::RunEnd(int pos) const {
 void FieldEditor::Draw(const std::string& text) {
     std::string shown = text;
     if (conceal_) {
-        const auto last = std::find_if(shown.rbegin(), shown.rend(),
-                                       [](char c) { return !IsEmpty(c); });
+        const auto last =
+            std::find_if(shown.rbegin(), shown.rend(), [](char c) { return !IsEmpty(c); });
         std::fill(shown.begin(), last.base(), '*');
     }
     services::WriteText(machine_, shown, 0, static_cast<int16_t>(origin_ / host::kColumns + 1),
@@ -329,14 +329,12 @@ std::string FieldEditor::Finish() {
 
 bool IsFieldExitKey(const std::string& key) {
     static const std::array<std::string, 16> kExitKeys = {
-        std::string(1, host::ch::kEnter), Extended(host::scan::kUp),
-        Extended(host::scan::kDown),      Extended(host::scan::kPgUp),
-        Extended(host::scan::kPgDn),      Extended(host::scan::kF1),
-        Extended(host::scan::kF2),        Extended(host::scan::kF3),
-        Extended(host::scan::kF4),        Extended(host::scan::kF5),
-        Extended(host::scan::kF6),        Extended(host::scan::kF7),
-        Extended(host::scan::kF8),        Extended(host::scan::kF9),
-        Extended(host::scan::kF10),       std::string(1, host::ch::kEsc)};
+        std::string(1, host::ch::kEnter), Extended(host::scan::kUp),   Extended(host::scan::kDown),
+        Extended(host::scan::kPgUp),      Extended(host::scan::kPgDn), Extended(host::scan::kF1),
+        Extended(host::scan::kF2),        Extended(host::scan::kF3),   Extended(host::scan::kF4),
+        Extended(host::scan::kF5),        Extended(host::scan::kF6),   Extended(host::scan::kF7),
+        Extended(host::scan::kF8),        Extended(host::scan::kF9),   Extended(host::scan::kF10),
+        std::string(1, host::ch::kEsc)};
     return std::find(kExitKeys.begin(), kExitKeys.end(), key) != kExitKeys.end();
 }
 
