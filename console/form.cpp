@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/keys.h"
 #include "console/strinp.h"
-#include "host/key_codes.h"
 #include "host/machine.h"
 
 namespace console {
@@ -89,9 +89,7 @@ void PlaceCursor(host::Machine& machine, const FormField& field) {
 }
 
 bool EndsForm(const std::string& key) {
-    if (key.size() == 1) return key[0] == host::ch::kEsc;
-    const auto scan = static_cast<uint8_t>(key[1]);
-    return scan >= host::scan::kF1 && scan <= host::scan::kF10;
+    return KeyChar(key) == ch::kEsc || IsFunctionKey(KeyScan(key), 1, 10);
 }
 
 }  // namespace
@@ -105,7 +103,7 @@ bool IsUsableField(const FormField& field) {
 }
 
 void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& currentField,
-                int16_t& cursor, std::string& key, DisplayParams& display, uint8_t attribute) {
+                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute) {
     MHTBINIT(machine, display);
     const FormLayout layout(fields);
     key.clear();
@@ -122,20 +120,20 @@ void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& cu
         if (key.empty() || EndsForm(key)) return;
 
         int target = current;
-        if (key[0] == host::ch::kEnter) {
+        if (KeyChar(key) == ch::kEnter) {
             target = layout.FirstUsableFrom((current + 1) % layout.count());
         } else {
-            switch (static_cast<uint8_t>(key[1])) {
-                case host::scan::kUp:
+            switch (KeyScan(key)) {
+                case scan::kUp:
                     target = layout.Vertical(current, -1);
                     break;
-                case host::scan::kDown:
+                case scan::kDown:
                     target = layout.Vertical(current, +1);
                     break;
-                case host::scan::kPgUp:
+                case scan::kPgUp:
                     target = layout.TopLeft();
                     break;
-                case host::scan::kPgDn:
+                case scan::kPgDn:
                     target = layout.BottomRight();
                     break;
             }

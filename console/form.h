@@ -45,6 +45,6 @@ bool IsUsableField(const FormField& field);
 // is drawn in `attribute`. A form without a usable field returns at once with
 // an empty key.
 void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& currentField,
-                int16_t& cursor, std::string& key, DisplayParams& display, uint8_t attribute);
+                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute);
 
 }  // namespace console

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/key_codes.h"
+#include "console/keys.h"
 #include "host/machine.h"
 #include "services/video.h"
 
@@ -39,7 +39,7 @@ enum class Step { Clamp, Draw, SkipFixed };
 class FieldEditor {
   public:
     FieldEditor(host::Machine& machine, std::string text, const std::string& mask,
-                const DisplayParams& shapes, bool conceal, uint8_t attribute)
+                const DisplayParams& shapes, bool conceal, int16_t attribute)
         : machine_(machine),
           text_(std::move(text)),
           mask_(mask),
@@ -83,7 +83,7 @@ class FieldEditor {
     const std::string& mask_;
     const DisplayParams& shapes_;
     bool conceal_;
-    uint8_t attribute_;
+    int16_t attribute_;
     int origin_ = 0;  // screen cell of position 1, row * 80 + column, 0-based
     bool insert_ = false;
     int direction_ = 1;
@@ -241,40 +241,40 @@ std::string FieldEditor::Run(int16_t& cursor, int16_t keyOption) {
         }
 
         direction_ = 1;
-        if (key.size() == 2) {
-            switch (static_cast<uint8_t>(key[1])) {
-                case host::scan::kLeft:
+        if (IsExtended(key)) {
+            switch (KeyScan(key)) {
+                case scan::kLeft:
                     --pos;
                     direction_ = -1;
                     next = Step::Clamp;
                     break;
-                case host::scan::kRight:
+                case scan::kRight:
                     ++pos;
                     next = Step::Clamp;
                     break;
-                case host::scan::kHome:
+                case scan::kHome:
                     pos = 1;
                     next = Step::SkipFixed;
                     break;
-                case host::scan::kEnd:
+                case scan::kEnd:
                     End(pos);
                     next = Step::Draw;
                     break;
-                case host::scan::kIns:
+                case scan::kIns:
                     insert_ = !insert_;
                     next = Step::SkipFixed;
                     break;
-                case host::scan::kDel:
+                case scan::kDel:
                     DeleteAt(pos);
                     next = Step::Draw;
                     break;
-                case host::scan::kCtrlLeft:
-                case host::scan::kCtrlRight:
-                    direction_ = static_cast<uint8_t>(key[1]) == host::scan::kCtrlLeft ? -1 : 1;
+                case scan::kCtrlLeft:
+                case scan::kCtrlRight:
+                    direction_ = KeyScan(key) == scan::kCtrlLeft ? -1 : 1;
                     WordJump(pos);
                     next = Step::SkipFixed;
                     break;
-                case host::scan::kCtrlEnd:
+                case scan::kCtrlEnd:
                     for (int p = pos; p <= length(); ++p)
                         if (!IsFixed(MaskAt(p))) TextAt(p) = kFieldFill;
                     next = Step::Draw;
@@ -287,8 +287,8 @@ std::string FieldEditor::Run(int16_t& cursor, int16_t keyOption) {
             continue;
         }
 
-        const char typed = key[0];
-        if (typed == host::ch::kBackspace) {
+        const char typed = KeyChar(key);
+        if (typed == ch::kBackspace) {
             Backspace(pos);
             next = Step::Draw;
             continue;
@@ -329,12 +329,12 @@ std::string FieldEditor::Finish() {
 
 bool IsFieldExitKey(const std::string& key) {
     static const std::array<std::string, 16> kExitKeys = {
-        std::string(1, host::ch::kEnter), Extended(host::scan::kUp),   Extended(host::scan::kDown),
-        Extended(host::scan::kPgUp),      Extended(host::scan::kPgDn), Extended(host::scan::kF1),
-        Extended(host::scan::kF2),        Extended(host::scan::kF3),   Extended(host::scan::kF4),
-        Extended(host::scan::kF5),        Extended(host::scan::kF6),   Extended(host::scan::kF7),
-        Extended(host::scan::kF8),        Extended(host::scan::kF9),   Extended(host::scan::kF10),
-        std::string(1, host::ch::kEsc)};
+        std::string(1, ch::kEnter), Extended(scan::kUp),   Extended(scan::kDown),
+        Extended(scan::kPgUp),      Extended(scan::kPgDn), Extended(scan::kF1),
+        Extended(scan::kF2),        Extended(scan::kF3),   Extended(scan::kF4),
+        Extended(scan::kF5),        Extended(scan::kF6),   Extended(scan::kF7),
+        Extended(scan::kF8),        Extended(scan::kF9),   Extended(scan::kF10),
+        std::string(1, ch::kEsc)};
     return std::find(kExitKeys.begin(), kExitKeys.end(), key) != kExitKeys.end();
 }
 
@@ -368,7 +368,7 @@ bool AcceptMaskChar(uint8_t maskChar, char typed, char& stored) {
 
 void STRINP(host::Machine& machine, std::string& value, std::string& mask, int16_t& cursor,
             const DisplayParams& shapes, std::string& exitKey, int16_t keyOption, bool conceal,
-            uint8_t attribute) {
+            int16_t attribute) {
     if (std::all_of(mask.begin(), mask.end(),
                     [](char m) { return IsFixed(static_cast<uint8_t>(m)); })) {
         value.clear();

@@ -15,7 +15,8 @@
 // while the position is empty.
 //
 // The field is drawn from the screen cursor's position on entry in the given
-// attribute; empty positions show the fill character (light shade).
+// attribute (AttributeOf the current colours, console/ui.h); empty positions
+// show the fill character (light shade).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,6 @@ bool AcceptMaskChar(uint8_t maskChar, char typed, char& stored);
 // last one that holds a character; its text never reaches the screen.
 void STRINP(host::Machine& machine, std::string& value, std::string& mask, int16_t& cursor,
             const DisplayParams& shapes, std::string& exitKey, int16_t keyOption, bool conceal,
-            uint8_t attribute);
+            int16_t attribute);
 
 }  // namespace console

@@ -143,7 +143,9 @@ TEST(MaskCharTest, ClassesConversionAndTheMandatoryBit) {
         char stored = 0;
         const bool accepted = AcceptMaskChar(c.mask, c.typed, stored);
         EXPECT_EQ(accepted, c.accepted) << "mask " << int(c.mask) << " typed '" << c.typed << "'";
-        if (c.accepted && accepted) EXPECT_EQ(stored, c.stored) << "mask " << int(c.mask);
+        if (c.accepted && accepted) {
+            EXPECT_EQ(stored, c.stored) << "mask " << int(c.mask);
+        }
     }
 }
 
