@@ -283,6 +283,36 @@ TEST(Terminal, CursorPositionAndShape) {
     EXPECT_EQ(Drain(pipe.read()), "\x1b[?25l");
 }
 
+// The field editors' cursors of both display kinds: the overwrite cursor is
+// an underline, the insert cursor a block; the terminal's own cursor comes
+// back when the program leaves.
+TEST(Terminal, FieldCursorShapesOfBothDisplaysAndTheirReset) {
+    struct Case {
+        uint8_t start, end;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {6, 7, "\x1b[3 q"},    // colour, overwrite
+        {4, 7, "\x1b[1 q"},    // colour, insert
+        {11, 13, "\x1b[3 q"},  // monochrome, overwrite
+        {7, 13, "\x1b[1 q"},   // monochrome, insert
+    };
+    Pty pty;
+    {
+        TerminalBackend t(OnPty(pty));
+        Drain(pty.master);
+        TextScreen s;
+        for (const Case& c : cases) {
+            s.cursor().startLine = c.start;
+            s.cursor().endLine = c.end;
+            t.present(s);
+            EXPECT_NE(Drain(pty.master).find(c.shape), std::string::npos)
+                << int(c.start) << "-" << int(c.end);
+        }
+    }
+    EXPECT_NE(Drain(pty.master).find("\x1b[0 q"), std::string::npos);
+}
+
 TEST(Terminal, KeysFromTheTerminal) {
     Pty pty;
     TerminalBackend t(OnPty(pty));
