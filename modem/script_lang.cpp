@@ -67,6 +67,11 @@ std::string DecodeCaret(std::string_view text) {
         const char c = text[i];
         if (c == '^' && i + 1 < text.size()) {
             const char n = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+            if (n == '^') {  // a caret itself
+                out += '^';
+                ++i;
+                continue;
+            }
             if (n >= '@' && n <= '_') {
                 out += static_cast<char>(n - '@');
                 ++i;

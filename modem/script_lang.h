@@ -29,8 +29,8 @@ struct Command {
     bool forever = false;  // WAITFOR ... FOREVER
 };
 
-// Decodes caret notation: ^ and a letter or one of @[\]^_ is that control
-// character, ^? is DEL; a caret before anything else, or at the end, stays.
+// Decodes caret notation: ^ and a letter or one of @[\]_ is that control
+// character, ^? is DEL, ^^ a caret; a caret before anything else, or at the end, stays.
 std::string DecodeCaret(std::string_view text);
 
 // Parses a whole script. On a malformed line or an unknown command returns
