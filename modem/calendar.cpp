@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "quotes/date.h"
+#include "services/date.h"
 
 namespace modem {
 
@@ -12,11 +12,11 @@ int ExpandYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 
 int32_t DayOf(const Ymd& date) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
-    return quotes::DayNumber(text);
+    return services::DayNumber(text);
 }
 
 Ymd DateOf(int32_t day) {
-    const std::string text = quotes::DateFromDayNumber(day);  // MM-DD-YYYY
+    const std::string text = services::DateFromDayNumber(day);  // MM-DD-YYYY
     return {std::stoi(text.substr(6)), std::stoi(text.substr(0, 2)), std::stoi(text.substr(3, 2))};
 }
 
