@@ -1,0 +1,116 @@
+// tally-mmm34: a simulated historical quotes service for trying retrievals
+// offline. It serves one session on its standard input and output (the
+// pseudo-terminal tally-procomm gives it), or on one TCP connection of the
+// loopback interface with --listen.
+//
+//   tally-mmm34 --account ACCOUNT --password PASSWORD [--latest MM-DD-YYYY] [--listen PORT]
+//
+// Exit codes: 0 the session ended (log-off or hang-up), 1 error, 2 usage,
+// 3 the log-in was refused.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "modem/calendar.h"
+#include "modem/quotes_service.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tally-mmm34 --account ACCOUNT --password PASSWORD [--latest MM-DD-YYYY] "
+    "[--listen PORT]\n"
+    "A simulated historical quotes service (synthetic prices) for tally-procomm.\n"
+    "  --latest    the latest date on record (default: the last trading day before today)\n"
+    "  --listen    serve one connection on 127.0.0.1:PORT instead of standard input/output\n"
+    "Exit codes: 0 the session ended, 1 error, 2 usage, 3 the log-in was refused.\n";
+
+int32_t Today() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return modem::DayOf({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday});
+}
+
+int Exit(modem::SessionEnd end) { return end == modem::SessionEnd::Refused ? 3 : 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    modem::ServiceOptions options;
+    bool haveAccount = false, havePassword = false;
+    int port = -1;
+    options.latestDay = modem::LatestTradingDayBefore(Today());
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (i + 1 >= args.size()) {
+            std::cerr << "tally-mmm34: " << a << ": unknown or without a value\n" << kUsage;
+            return 2;
+        }
+        const std::string& v = args[++i];
+        if (a == "--account") {
+            options.account = v;
+            haveAccount = true;
+        } else if (a == "--password") {
+            options.password = v;
+            havePassword = true;
+        } else if (a == "--latest") {
+            auto day = modem::ParseDateText(v);
+            if (!day) {
+                std::cerr << "tally-mmm34: --latest takes MM-DD-YYYY\n";
+                return 2;
+            }
+            options.latestDay = *day;
+        } else if (a == "--listen") {
+            port = std::atoi(v.c_str());
+            if (port <= 0 || port > 65535) {
+                std::cerr << "tally-mmm34: --listen takes a port number\n";
+                return 2;
+            }
+        } else {
+            std::cerr << "tally-mmm34: unknown argument " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!haveAccount || !havePassword) {
+        std::cerr << "tally-mmm34: --account and --password are needed\n" << kUsage;
+        return 2;
+    }
+    if (port < 0) {
+        termios t{};
+        if (::isatty(0) && ::tcgetattr(0, &t) == 0) {  // bytes as they come, no echo
+            ::cfmakeraw(&t);
+            ::tcsetattr(0, TCSANOW, &t);
+        }
+        return Exit(modem::ServeSession(0, 1, options));
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(s, 1) != 0) {
+        std::cerr << "tally-mmm34: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    const int c = ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(s);
+    if (c < 0) return 1;
+    const int code = Exit(modem::ServeSession(c, c, options));
+    ::close(c);
+    return code;
+}

@@ -1,0 +1,103 @@
+#include "modem/dial_dir.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace modem {
+
+namespace {
+
+std::vector<std::string> Words(std::string_view s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ' ' || c == '\t') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+std::optional<int> Number(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    int n = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || n < 0) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::string& error) {
+    entries.clear();
+    int number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty() || w[0][0] == '#' || w[0][0] == ';') continue;
+        auto fail = [&](const std::string& what) {
+            error = std::to_string(number) + ": " + what;
+            return false;
+        };
+        DialEntry e;
+        auto n = Number(w[0]);
+        if (!n) return fail("an entry begins with its number");
+        e.number = *n;
+        if (w.size() < 2) return fail("entry without a kind (mmm34, tcp or command)");
+        std::string kind = w[1];
+        for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (kind == "mmm34") {
+            e.kind = DialEntry::Service;
+            e.args.assign(w.begin() + 2, w.end());
+        } else if (kind == "tcp") {
+            e.kind = DialEntry::Tcp;
+            if (w.size() == 3 && w[2].find(':') != std::string::npos) {
+                e.host = w[2].substr(0, w[2].rfind(':'));
+                e.port = w[2].substr(w[2].rfind(':') + 1);
+            } else if (w.size() == 4) {
+                e.host = w[2];
+                e.port = w[3];
+            } else {
+                return fail("tcp takes a host and a port");
+            }
+        } else if (kind == "command") {
+            e.kind = DialEntry::Shell;
+            const size_t at = line.find(w[1]) + w[1].size();
+            std::string_view rest = line.substr(at);
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+                rest.remove_prefix(1);
+            }
+            if (rest.empty()) return fail("command without a command");
+            e.command = std::string(rest);
+        } else {
+            return fail("unknown kind " + w[1] + " (mmm34, tcp or command)");
+        }
+        for (const DialEntry& other : entries) {
+            if (other.number == e.number) return fail("entry " + w[0] + " given twice");
+        }
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+const DialEntry* FindEntry(const std::vector<DialEntry>& entries, std::string_view dialed) {
+    const auto n = Number(dialed);
+    if (!n) return nullptr;
+    for (const DialEntry& e : entries) {
+        if (e.number == *n) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace modem

@@ -1,0 +1,212 @@
+// The simulated quotes service, driven over a socket pair as a script would.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+
+#include "modem/calendar.h"
+#include "modem/price_series.h"
+#include "modem/quotes_service.h"
+
+namespace modem {
+namespace {
+
+// The caller's end of the line: send answers, wait for prompts (bounded).
+class Caller {
+  public:
+    explicit Caller(const ServiceOptions& options) {
+        int sv[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        fd_ = sv[0];
+        service_ = std::async(std::launch::async, [fd = sv[1], options] {
+            const SessionEnd end = ServeSession(fd, fd, options);
+            ::close(fd);
+            return end;
+        });
+    }
+    ~Caller() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    void send(std::string_view text) {
+        ASSERT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // What came up to and including `text`; fails after five seconds.
+    std::string expect(std::string_view text) {
+        for (;;) {
+            if (size_t at = buf_.find(text); at != std::string::npos) {
+                std::string got = buf_.substr(0, at + text.size());
+                buf_.erase(0, at + text.size());
+                return got;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) {
+                ADD_FAILURE() << "no \"" << text << "\" in: " << buf_;
+                return "";
+            }
+            char b[4096];
+            const ssize_t n = ::read(fd_, b, sizeof b);
+            if (n <= 0) {
+                ADD_FAILURE() << "line closed waiting for \"" << text << "\" after: " << buf_;
+                return "";
+            }
+            buf_.append(b, static_cast<size_t>(n));
+        }
+    }
+    SessionEnd end() {
+        ::shutdown(fd_, SHUT_WR);
+        return service_.get();
+    }
+    void logIn(std::string_view password = "DEMOPASS") {
+        send("\x03");
+        expect("ID:");
+        send("12345,6789\r");
+        expect("ord:");
+        send(std::string(password) + "\r");
+    }
+    // Logs in, enters MMM-34 and asks for the issues; returns the answer up
+    // to the prompt after the tables.
+    std::string request(std::string_view issues, std::string_view freq, std::string_view from,
+                        std::string_view to) {
+        logIn();
+        expect("!!");
+        send("GO MMM-34\r");
+        expect("Issue:");
+        send("/s\r");
+        expect("Issue:");
+        send(std::string(issues) + "\r");
+        expect("onthly? :");
+        send(std::string(freq) + "\r");
+        expect("date?");
+        send(std::string(from) + "\r");
+        expect("date?");
+        send(std::string(to) + "\r");
+        return expect("!");
+    }
+
+  private:
+    int fd_ = -1;
+    std::string buf_;
+    std::future<SessionEnd> service_;
+};
+
+ServiceOptions Options() {
+    ServiceOptions o;
+    o.account = "12345,6789";
+    o.password = "DEMOPASS";
+    o.latestDay = DayOf({1991, 3, 28});
+    o.idleSeconds = 10;
+    return o;
+}
+
+// The price lines of a table in the answer.
+std::vector<std::string> PriceLines(const std::string& answer) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    bool inTable = false;
+    for (size_t end; (end = answer.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = answer.substr(start, end - start);
+        if (line.rfind("---------", 0) == 0)
+            inTable = true;
+        else if (line.rfind("Prices A", 0) == 0)
+            inTable = false;
+        else if (inTable && !line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(QuotesService, TheScriptsDialogueEndsWithLogOff) {
+    Caller c(Options());
+    const std::string answer = c.request("acme", "D", "12 17 90", "01 04 91");
+    EXPECT_NE(answer.find("Cusip: 004573102  ACME INDUSTRIES  Ticker: ACME"), std::string::npos);
+    EXPECT_NE(answer.find("Exchange: NYSE     Daily prices"), std::string::npos);
+    const auto lines = PriceLines(answer);
+    ASSERT_EQ(lines.size(), 15u);  // 15 weekdays, two of them holidays
+    EXPECT_EQ(lines[0].substr(0, 9), " 12/17/90");
+    EXPECT_EQ(lines[6], " 12/25/90      HOLIDAY");
+    EXPECT_EQ(lines[11].substr(0, 9), "  1/01/91");
+    EXPECT_NE(lines[11].find("HOLIDAY"), std::string::npos);
+    EXPECT_EQ(lines[14].substr(0, 9), "  1/04/91");
+    c.send("\r");
+    c.expect("Issue:");
+    c.send("/m\r");
+    c.expect("!");
+    c.send("bye\r");
+    c.expect("Connect time");
+    EXPECT_EQ(c.end(), SessionEnd::LoggedOff);
+}
+
+TEST(QuotesService, AWrongPasswordIsRefusedWithoutData) {
+    Caller c(Options());
+    c.logIn("WRONG");
+    const std::string refusal = c.expect("access denied");
+    EXPECT_EQ(refusal.find("!"), std::string::npos);
+    EXPECT_EQ(c.end(), SessionEnd::Refused);
+}
+
+TEST(QuotesService, AnUnknownSymbolIsNotFoundAndTheOthersFollow) {
+    Caller c(Options());
+    const std::string answer = c.request("XYZQ hrb", "D", "03 01 91", "03 05 91");
+    EXPECT_NE(answer.find("Issue XYZQ not found"), std::string::npos);
+    EXPECT_NE(answer.find("Ticker: HRB"), std::string::npos);
+    EXPECT_EQ(PriceLines(answer).size(), 3u);  // Friday, Monday, Tuesday
+}
+
+TEST(QuotesService, WeeklyAndMonthlyTablesAndTheLatestDate) {
+    struct Case {
+        const char* freq;
+        const char* from;
+        const char* to;
+        std::vector<std::string> dates;
+    } cases[] = {
+        // Wednesday Jan 2 starts the first week; then the Mondays.
+        {"W", "01 02 91", "01 23 91", {"  1/02/91", "  1/07/91", "  1/14/91", "  1/21/91"}},
+        {"m", "11 15 90", "02 10 91", {" 11/15/90", " 12/03/90", "  1/02/91", "  2/01/91"}},
+        // Empty end date: up to the latest date on record (Thursday Mar 28).
+        {"D", "03 25 91", "", {"  3/25/91", "  3/26/91", "  3/27/91", "  3/28/91"}},
+        // An end date beyond it is cut back to it.
+        {"W", "03 18 91", "12 31 91", {"  3/18/91", "  3/25/91"}},
+    };
+    for (const Case& k : cases) {
+        Caller c(Options());
+        const auto lines = PriceLines(c.request("BRP", k.freq, k.from, k.to));
+        std::vector<std::string> dates;
+        for (const auto& l : lines) dates.push_back(l.substr(0, 9));
+        EXPECT_EQ(dates, k.dates) << k.freq << " " << k.from;
+    }
+    // A weekly line sums the week's volumes and takes its extremes.
+    const Issue& brp = *FindIssue("brp");
+    const auto days = PriceTable(brp, DayOf({1991, 1, 7}), DayOf({1991, 1, 11}), Frequency::Daily);
+    const auto week = PriceTable(brp, DayOf({1991, 1, 7}), DayOf({1991, 1, 11}), Frequency::Weekly);
+    ASSERT_EQ(days.size(), 5u);
+    ASSERT_EQ(week.size(), 1u);
+    int64_t volume = 0;
+    int32_t high = 0, low = 1 << 30;
+    for (const auto& d : days) {
+        volume += d.volume;
+        high = std::max(high, d.high);
+        low = std::min(low, d.low);
+    }
+    EXPECT_EQ(week[0].volume, volume);
+    EXPECT_EQ(week[0].high, high);
+    EXPECT_EQ(week[0].low, low);
+    EXPECT_EQ(week[0].close, days.back().close);
+}
+
+TEST(QuotesService, PriceTexts) {
+    EXPECT_EQ(FractionText(8 * 106 + 1), "106 1/8");
+    EXPECT_EQ(FractionText(8 * 107), "107");
+    EXPECT_EQ(FractionText(8 * 58 + 6), "58 3/4");
+    EXPECT_EQ(FractionText(8 * 12 + 4), "12 1/2");
+    EXPECT_EQ(VolumeText(1395380), "1,395,380");
+    EXPECT_EQ(VolumeText(575), "575");
+    PriceRow row{DayOf({1990, 12, 17}), false, 575683, 8 * 106 + 1, 8 * 105 + 5, 8 * 106 + 1};
+    EXPECT_EQ(RowLine(row), " 12/17/90     575,683      106 1/8     105 5/8     106 1/8");
+}
+
+}  // namespace
+}  // namespace modem
