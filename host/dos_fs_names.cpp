@@ -61,9 +61,10 @@ std::string MakeAlias(std::string_view host, std::unordered_set<std::string>& us
     }
     std::string b = CleanForAlias(base);
     std::string e = CleanForAlias(ext).substr(0, 3);
-    if (b.empty()) b = "_";
+    if (b.empty()) b.push_back('_');
     for (unsigned n = 1;; ++n) {
-        std::string tail = "~" + std::to_string(n);
+        std::string tail = std::to_string(n);
+        tail.insert(tail.begin(), '~');
         std::string candidate = b.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail;
         if (!e.empty()) candidate += "." + e;
         if (used.insert(candidate).second) return candidate;

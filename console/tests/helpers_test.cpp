@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"ZeroWaitsForTheKey", 0.0f, 600000, {0x1E, 'z'}, "z", 600.0, 600.1, 0.0f},
         // An extended key gives its scan-code character.
         WaitCase{"ExtendedKeyGivesScanCharacter", 0.0f, 10, {0x3B, 0}, ";", 0.0, 0.1, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HelpersTest, WaitasecTakesAKeyAlreadyWaitingAtOnce) {
     machine().keyboard().push({0x48, 0});

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShadowCase{"RightOnLastColumn", 5, 61, 20, 6, false},
                     ShadowCase{"OneRowGetsOnlyTheRowBelow", 1, 1, 10, 1, true},
                     ShadowCase{"FullScreen", 1, 1, 80, 25, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PainterTest, ShadowWithACharacterWritesItAndUsesLowBytes) {
     ShadowOn(painter, 0x1B1, 0x108);
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DetectionCase{"Cga", host::Adapter::Colour, 0xB800, 0x3DA, false, 250},
                     DetectionCase{"EgaVga", host::Adapter::ColourEga, 0xB800, 0, true, 1000},
                     DetectionCase{"Mono", host::Adapter::Mono, 0xB000, 0, false, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConsoleTest, EveryCellWaitsForRetraceOnlyWithSnowAvoidance) {
     MakeMachine(host::Adapter::Colour);

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"EscapeRunCutOff", S({2, 4, 0, 0, 0, 0, 5}), "", false, 7},
         StreamCase{"WideEscapeRunCutOff", S({2, 5, 0, 1, 2, 1, 2, 5}), "", false, 8},
         StreamCase{"EscapeWordMissing", S({2, 1, 0, 0}), "", false, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DecodeStream, StopsAtCapacity) {
     // A run far longer than the room given writes exactly `capacity` values.

@@ -778,8 +778,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"long line in pieces", "abcdefghij\r\nk\r\n", 3, 4, {"abcd", "efgh", "ij", "k"}},
         LineCase{"line end at a cut", "abcd\r\nefgh\nij", 3, 4, {"abcd", "efgh", "ij"}},
         LineCase{"cr at a cut", "abcd\rx\n", 64, 4, {"abcd", "\rx"}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<LineCase>& test) {
+        std::string name = test.param.what;
         for (char& ch : name) {
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         }
