@@ -36,8 +36,7 @@ TallyArgs ParseTallyArgs(const std::vector<std::string>& args) {
             } else {
                 parsed.dataFolder = folder;
             }
-        } else if (equals != std::string::npos &&
-                   (name == "--help" || name == "--version")) {
+        } else if (equals != std::string::npos && (name == "--help" || name == "--version")) {
             fail("option " + std::string(name) + " takes no argument");
         } else {
             fail("unknown option " + std::string(name));

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
                               host::MakePrinter(settings));
         auto program = std::make_unique<shell::Program>(machine);
         try {
-            shell::RunTally(*program, shell::CommandLineFromArgs(static_cast<int>(letters.size()), letters.data()));
+            shell::RunTally(*program, shell::CommandLineFromArgs(static_cast<int>(letters.size()),
+                                                                 letters.data()));
         } catch (const host::EndProgram& end) {
             exitCode = end.exitCode;
             message = end.message;

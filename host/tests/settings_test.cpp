@@ -17,11 +17,10 @@ using tally_test::ScopedEnv;
 
 // Clears every variable the settings read, so the host's own do not leak in.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     SettingsTest() {
-        for (const char* name :
-             {"TALLY_DATA", "TALLY_PRINTER", "TALLY_MONO", "NO_COLOR", "TALLY_HOME",
-              "XDG_DATA_HOME"}) {
+        for (const char* name : {"TALLY_DATA", "TALLY_PRINTER", "TALLY_MONO", "NO_COLOR",
+                                 "TALLY_HOME", "XDG_DATA_HOME"}) {
             cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
         }
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -89,7 +88,8 @@ TEST_F(SettingsTest, ADataFolderIsMadeOnceWithItsThreeFolders) {
     const fs::path folder = tmp.path() / "new" / "tally";
     std::string problem;
     ASSERT_TRUE(PrepareDataFolder(folder, problem)) << problem;
-    for (const char* sub : {"LOG", "TKR", "PRN"}) EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
+    for (const char* sub : {"LOG", "TKR", "PRN"})
+        EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
 
     // A folder that is there is the user's: nothing is added to it.
     const fs::path mine = tmp.path() / "mine";
