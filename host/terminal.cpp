@@ -102,14 +102,19 @@ MonoLook MonoLookOf(uint8_t attr) {
     const int fg = attr & 0x07;
     const int bg = (attr >> 4) & 0x07;
     look.blink = (attr & 0x80) != 0;
-    if (fg == 0) {
-        if (bg == 7)
-            look.reverse = true;
-        else
-            look.visible = false;
+    look.bright = (attr & 0x08) != 0;
+    // A light background is reverse video, whatever the foreground: the
+    // bar (78h) and an entered option (7Fh) must not vanish into it.
+    if (bg == 7) {
+        look.reverse = true;
         return look;
     }
-    look.bright = (attr & 0x08) != 0;
+    if (fg == 0) {
+        look = MonoLook{};
+        look.visible = false;
+        look.blink = (attr & 0x80) != 0;
+        return look;
+    }
     look.underline = fg == 1;
     return look;
 }
@@ -500,6 +505,8 @@ void TerminalBackend::deliver(Keyboard& kb) {
     if (decoder_.holding() && Monotonic() - holdingSince_ >= kLoneEscMillis / 1000.0) {
         decoder_.expire();
     }
+    // While the notice shows, keys wait in the decoder: none acts unseen.
+    if (tooSmall()) return;
     Key k;
     while (decoder_.next(k)) kb.push(k);
 }

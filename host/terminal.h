@@ -9,7 +9,8 @@
 //
 // Input is read in raw mode and decoded by KeyDecoder. Waiting for a key
 // sleeps in poll(), so a program at a menu costs no CPU. A terminal smaller
-// than 80 x 25 gets a notice until it is made larger. The terminal is put
+// than 80 x 25 gets a notice until it is made larger, and the keys typed
+// meanwhile wait until the screen shows again. The terminal is put
 // back as it was on every way out: destruction, exit(), and the signals that
 // end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT).
 //
@@ -50,10 +51,11 @@ struct TerminalOptions {
     int rows = kRows;
 };
 
-// How a monochrome monitor shows an attribute: dark on bright for 70h (and
-// any attribute of foreground 0 on background 7), nothing for foreground 0 on
-// another background, underlined for foreground 1, bright with bit 3 and
-// blinking with bit 7. Everything else is normal text.
+// How a monochrome monitor shows an attribute: reverse video for background
+// 7 (70h; also 78h and 7Fh, bright and reverse, so the bar and an entered
+// field stay visible), nothing for foreground 0 on another background,
+// underlined for foreground 1, bright with bit 3 and blinking with bit 7.
+// Everything else is normal text.
 struct MonoLook {
     bool visible = true;
     bool bright = false;

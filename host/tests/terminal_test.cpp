@@ -231,8 +231,9 @@ TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
         char shown;
     } cases[] = {
         {0x07, "", 'A'},    {0x0F, "1", 'A'}, {0x70, "7", 'A'}, {0x01, "4", 'A'},
-        {0x09, "1;4", 'A'}, {0x00, "", ' '},  {0x87, "5", 'A'}, {0x78, "7", 'A'},
-        {0x1F, "1", 'A'},   {0x44, "", 'A'},  {0x08, "", ' '},
+        {0x09, "1;4", 'A'}, {0x00, "", ' '},  {0x87, "5", 'A'}, {0x78, "1;7", 'A'},
+        {0x7F, "1;7", 'A'}, {0x71, "7", 'A'}, {0x1F, "1", 'A'}, {0x44, "", 'A'},
+        {0x08, "", ' '},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.attr));
@@ -255,6 +256,8 @@ TEST(Terminal, MonoLookTable) {
     EXPECT_EQ(MonoLookOf(0x01), (MonoLook{true, false, true, false, false}));
     EXPECT_EQ(MonoLookOf(0x00), (MonoLook{false, false, false, false, false}));
     EXPECT_EQ(MonoLookOf(0xF0), (MonoLook{true, false, false, true, true}));
+    EXPECT_EQ(MonoLookOf(0x78), (MonoLook{true, true, false, true, false}));
+    EXPECT_EQ(MonoLookOf(0x7F), (MonoLook{true, true, false, true, false}));
 }
 
 TEST(Terminal, CursorPositionAndShape) {
@@ -342,6 +345,20 @@ TEST(Terminal, TooSmallTerminalGetsANoticeUntilEnlarged) {
     pty.resize(79, 25);
     t.resized();
     EXPECT_NE(Drain(pty.master).find(kTooSmallNotice), std::string::npos);
+    // Keys typed while the notice shows act only once the screen is back.
+    Keyboard kb;
+    ASSERT_EQ(::write(pty.master, "\x1b[Bx", 4), 4);
+    EXPECT_FALSE(t.pump(kb, 50));
+    EXPECT_EQ(kb.size(), 0u);
+    pty.resize(80, 25);
+    t.resized();
+    EXPECT_TRUE(t.pump(kb, 50));
+    std::string keys;
+    while (!kb.empty()) {
+        const Key k = kb.pop();
+        keys += std::to_string(k.scan) + ":" + std::to_string(k.ch) + " ";
+    }
+    EXPECT_EQ(keys, "80:0 45:120 ");  // Down, x
 }
 
 TEST(Terminal, SigwinchRedrawsForTheNewSize) {
