@@ -33,6 +33,11 @@ namespace host {
 
 struct Settings;
 
+// How the cells' characters reach the terminal: UTF-8; or, when the
+// locale's character set is not UTF-8, the line-drawing set and ASCII
+// stand-ins (see narrow_glyphs.h), or ASCII alone.
+enum class Charset { Utf8, LineDrawing, Ascii };
+
 struct TerminalOptions {
     int inFd = 0;
     int outFd = 1;
@@ -46,6 +51,7 @@ struct TerminalOptions {
     bool handleSignals = true;
     // Cursor shapes (block or underline) through DECSCUSR.
     bool cursorShapes = true;
+    Charset charset = Charset::Utf8;
     // The size when the terminal cannot tell it (not a terminal).
     int columns = kColumns;
     int rows = kRows;
@@ -68,6 +74,11 @@ MonoLook MonoLookOf(uint8_t attr);
 
 // ANSI colour index of a PC colour (0-7).
 inline constexpr std::array<uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The charset for a locale's character set (nl_langinfo(CODESET)) and TERM:
+// UTF-8 when the locale has it, else the line-drawing set unless the
+// terminal is a dumb one.
+Charset CharsetFor(std::string_view codeset, std::string_view term);
 
 // Whether a terminal of this TERM (and COLORTERM) shows colours.
 bool TerminalHasColours(std::string_view term, std::string_view colorterm);
@@ -122,6 +133,8 @@ class TerminalBackend : public Backend {
     void setPen(uint8_t attr);
     void setColourPen(uint8_t attr);
     void setMonoPen(uint8_t attr);
+    void putGlyph(uint8_t ch);
+    void selectLineSet(bool on);
     void forgetTerminalState();
     void flush();
     bool readInput();
@@ -153,6 +166,7 @@ class TerminalBackend : public Backend {
     Cursor shownCursor_;
     int cursorVisible_ = -1;  // -1 unknown
     int cursorBlock_ = -1;
+    int lineSet_ = -1;  // the line-drawing set is selected; -1 unknown
 
     double lastBell_ = -1;
     std::string out_;

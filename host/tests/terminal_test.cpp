@@ -249,6 +249,53 @@ TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
     }
 }
 
+// Without UTF-8 the lines go through the line-drawing set, or become ASCII;
+// no byte above 127 is ever sent.
+TEST(Terminal, NarrowCharsetsSendOnlyAscii) {
+    const struct {
+        Charset charset;
+        const char* expected;  // what the cells 0xC9 0xCD 'A' 0x82 0xB3 give
+    } cases[] = {
+        {Charset::LineDrawing, "\x1b(0lq\x1b(BAe\x1b(0x"},
+        {Charset::Ascii, "+-Ae|"},
+    };
+    for (const auto& c : cases) {
+        Pipe pipe;
+        TerminalOptions o = IntoPipe(pipe);
+        o.charset = c.charset;
+        TerminalBackend t(o);
+        TextScreen s;
+        const uint8_t cells[] = {0xC9, 0xCD, 'A', 0x82, 0xB3};
+        for (int i = 0; i < 5; ++i) s.put(0, 0, i, cells[i], 0x07);
+        t.present(s);
+        std::string out = Drain(pipe.read());
+        EXPECT_NE(out.find(c.expected), std::string::npos) << ::testing::PrintToString(out);
+        t.restore();
+        out += Drain(pipe.read());
+        for (char ch : out) ASSERT_EQ(static_cast<unsigned char>(ch) & 0x80, 0) << out;
+    }
+    // Restoring the terminal leaves it in its ordinary set.
+    Pty pty;
+    TerminalOptions o = OnPty(pty);
+    o.charset = Charset::LineDrawing;
+    {
+        TerminalBackend t(o);
+        TextScreen s;
+        s.put(0, 0, 0, 0xC4, 0x07);
+        t.present(s);
+    }
+    const std::string out = Drain(pty.master);
+    EXPECT_GT(out.rfind("\x1b(B"), out.rfind("\x1b(0")) << ::testing::PrintToString(out);
+}
+
+TEST(Terminal, CharsetByLocaleAndTerm) {
+    EXPECT_EQ(CharsetFor("UTF-8", "xterm"), Charset::Utf8);
+    EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "xterm-256color"), Charset::LineDrawing);
+    EXPECT_EQ(CharsetFor("ISO-8859-1", "linux"), Charset::LineDrawing);
+    EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "dumb"), Charset::Ascii);
+    EXPECT_EQ(CharsetFor("", ""), Charset::Ascii);
+}
+
 TEST(Terminal, MonoLookTable) {
     EXPECT_EQ(MonoLookOf(0x07), (MonoLook{}));
     EXPECT_EQ(MonoLookOf(0x0F), (MonoLook{true, true, false, false, false}));
