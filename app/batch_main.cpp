@@ -1,4 +1,5 @@
 // tally-batch: the quote engine for scripts and scheduled jobs.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     env.currentDirectory = std::filesystem::current_path(ec);
     env.progressTerminal = isatty(STDERR_FILENO) == 1;
+    if (winsize size{}; ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        env.terminalColumns = size.ws_col;
+    }
     env.secondsSinceMidnight = SecondsSinceMidnight;
     env.monotonicSeconds = MonotonicSeconds;
     env.interrupted = &g_interrupted;

@@ -1,14 +1,17 @@
 #include "app/batch_tool.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <map>
+#include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
+#include "app/version.h"
 #include "host/dos_fs.h"
 #include "host/dos_name.h"
 #include "procomm/config.h"
@@ -34,14 +37,17 @@ using quotes::RunState;
 
 constexpr std::string_view kProgram = "tally-batch";
 
+enum class Summary { Text, Json };
+
 struct BatchArgs {
-    bool help = false;
     bool noTkr = false;
+    bool quiet = false;
+    Summary summary = Summary::Text;
     std::optional<PrnLayout> layout;
     std::optional<fs::path> tkrDir;
     std::optional<fs::path> prnDir;
-    std::vector<fs::path> logFiles;
-    std::vector<fs::path> tkrFiles;
+    std::optional<fs::path> dataFolder;
+    std::vector<std::string> inputs;  // files and folders, as given
 };
 
 struct LayoutName {
@@ -66,56 +72,145 @@ bool EndsWith(std::string_view name, std::string_view extension) {
            Upper(name.substr(name.size() - extension.size())) == extension;
 }
 
-// Reads the arguments; false (with a message) when they cannot be used.
-bool ParseArgs(const std::vector<std::string>& args, const fs::path& cwd, BatchArgs& parsed,
-               std::string& message) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string_view option, std::string& out) {
-            if (a.size() > option.size() && a.compare(0, option.size(), option) == 0 &&
-                a[option.size()] == '=') {
-                out = a.substr(option.size() + 1);
-                return true;
-            }
-            if (a == option && i + 1 < args.size()) {
-                out = args[++i];
-                return true;
-            }
-            return false;
-        };
-        std::string v;
-        if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            if (a == "--") {
-                optionsEnded = true;
-            } else if (a == "--help" || a == "-h") {
-                parsed.help = true;
-            } else if (a == "--no-tkr") {
-                parsed.noTkr = true;
-            } else if (value("--prn", v)) {
-                auto it = std::find_if(std::begin(kLayoutNames), std::end(kLayoutNames),
-                                       [&](const LayoutName& l) { return l.name == v; });
-                if (it == std::end(kLayoutNames)) {
-                    message = "unknown PRN layout \"" + v + "\" (close, hlc or vhlc)";
-                    return false;
+constexpr std::string_view kDescription =
+    R"(Reads captured MMM-34 sessions (LOG files) and TKR files as the program's
+processing run (F10) does: every issue's price lines are appended to its TKR
+file and, with --prn, written to its PRN listing.
+
+The LOG files (names ending in .LOG, any case) are read first, in the order
+given, with TKR output unless --no-tkr; a folder stands for its LOG files in
+sorted order. Then the TKR files (ending in .TKR) are read, with TKR output
+off: a TKR file never produces another TKR file.)";
+
+constexpr std::string_view kFooter =
+    R"(PRN layouts: close (Date, Close), hlc (Date, High, Low, Close),
+vhlc (Date, Volume, High, Low, Close).
+
+Without --tkr-dir or --prn-dir the folder comes from tkr.cfg in the data
+folder (--data, else TALLY_DATA, else $XDG_DATA_HOME/tally, else
+~/.local/share/tally) when there is one, else it is the current directory.
+tkr.cfg is read as the program reads it: a file the program would refuse
+ends the tool with exit code 1.
+
+The last line on standard output is the score card:
+  Issues N  Files N  Quotes N  Time N Seconds
+or, with --summary=json, one JSON object with the same counts, the seconds
+and the files written. While it works, a progress bar is drawn on standard
+error when that is a terminal. Ctrl-C stops the run the way Esc does: the
+output of the issue being read is discarded.
+
+Exit codes: 0 success; 1 a file could not be read or written (a message names
+it); 2 a refused choice (no kind of output, TKR output from a TKR file) or a
+usage error; 130 stopped by Ctrl-C. See tally-batch(1).)";
+
+// Help as manuals have it: the usage line first, then what the tool does.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        return CLI::Formatter::make_usage(app, name) + "\n" + app->get_description() + "\n";
+    }
+    std::string make_description(const CLI::App*) const override { return ""; }
+};
+
+// A check that a value is one of a few words.
+std::function<std::string(const std::string&)> OneOf(std::vector<std::string> words,
+                                                     std::string what) {
+    return [words = std::move(words), what = std::move(what)](const std::string& v) {
+        if (std::find(words.begin(), words.end(), v) != words.end()) return std::string();
+        std::string list;
+        for (size_t i = 0; i < words.size(); ++i) {
+            list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+        }
+        return "unknown " + what + " \"" + v + "\" (" + list + ")";
+    };
+}
+
+// The command line's definitions: the parser and --help both come from here.
+std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
+    auto cli = std::make_unique<CLI::App>(std::string(kDescription), std::string(kProgram));
+    cli->formatter(std::make_shared<HelpFormatter>());
+    cli->get_formatter()->column_width(24);
+    cli->footer(std::string(kFooter));
+    cli->set_help_flag("-h,--help", "Show this text and end");
+    cli->set_version_flag("-V,--version", std::string(kProgram) + " " + std::string(kVersion),
+                          "Show the version and end");
+    cli->add_flag("-n,--no-tkr", a.noTkr, "Produce no TKR files");
+    cli->add_option_function<std::string>(
+           "-p,--prn",
+           [&a](const std::string& v) {
+               for (const LayoutName& l : kLayoutNames) {
+                   if (l.name == v) a.layout = l.layout;
+               }
+           },
+           "Produce PRN listings in LAYOUT: close, hlc or vhlc")
+        ->type_name("LAYOUT")
+        ->check(OneOf({"close", "hlc", "vhlc"}, "PRN layout"));
+    cli->add_option("-t,--tkr-dir", a.tkrDir, "Folder of the TKR files")->type_name("DIR");
+    cli->add_option("-P,--prn-dir", a.prnDir, "Folder of the PRN files")->type_name("DIR");
+    cli->add_option("-d,--data", a.dataFolder, "Data folder whose tkr.cfg names the folders")
+        ->type_name("DIR");
+    cli->add_flag("-q,--quiet", a.quiet, "No progress bar and no score card; messages only");
+    cli->add_option_function<std::string>(
+           "--summary",
+           [&a](const std::string& v) { a.summary = v == "json" ? Summary::Json : Summary::Text; },
+           "The last line on standard output: text (the score card) or json")
+        ->type_name("FORM")
+        ->check(OneOf({"text", "json"}, "summary form"));
+    cli->add_option("FILE", a.inputs, "LOG or TKR file, or a folder of LOG files")
+        ->type_name("FILE|FOLDER");
+    for (CLI::Option* option : cli->get_options()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    cli->get_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    return cli;
+}
+
+// A parser's complaint in the words command-line tools use.
+std::string UsageMessage(const CLI::ParseError& e) {
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
+        what.find("missing") != std::string::npos) {
+        return "option " + what.substr(0, what.find(':')) + " requires an argument";
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const size_t colon = what.rfind(": ");
+        return "unknown option " + what.substr(colon == std::string::npos ? 0 : colon + 2);
+    }
+    return what;
+}
+
+// Turns the inputs into the LOG and TKR files to read, folders into their
+// LOG files; false (with a message) when one cannot be used.
+bool CollectInputs(const std::vector<std::string>& inputs, const fs::path& cwd,
+                   std::vector<fs::path>& logFiles, std::vector<fs::path>& tkrFiles,
+                   std::string& message) {
+    for (const std::string& a : inputs) {
+        const fs::path path = cwd / a;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(path, ec)) {
+                std::error_code kind;
+                if (entry.is_regular_file(kind) &&
+                    EndsWith(entry.path().filename().string(), ".LOG")) {
+                    found.push_back(entry.path());
                 }
-                parsed.layout = it->layout;
-            } else if (value("--tkr-dir", v)) {
-                parsed.tkrDir = cwd / v;
-            } else if (value("--prn-dir", v)) {
-                parsed.prnDir = cwd / v;
-            } else {
-                message = "unknown option " + a + " (see --help)";
+            }
+            if (ec) {
+                message = path.string() + ": cannot list the folder (" + ec.message() + ")";
                 return false;
             }
+            std::sort(found.begin(), found.end(), [](const fs::path& x, const fs::path& y) {
+                return x.filename().string() < y.filename().string();
+            });
+            logFiles.insert(logFiles.end(), found.begin(), found.end());
             continue;
         }
-        const fs::path file = cwd / a;
-        const std::string name = file.filename().string();
+        const std::string name = path.filename().string();
         if (EndsWith(name, ".LOG")) {
-            parsed.logFiles.push_back(file);
+            logFiles.push_back(path);
         } else if (EndsWith(name, ".TKR")) {
-            parsed.tkrFiles.push_back(file);
+            tkrFiles.push_back(path);
         } else {
             message = a + ": not a LOG or TKR file (the name must end in .LOG or .TKR)";
             return false;
@@ -128,11 +223,11 @@ std::string Joined(const std::array<std::string_view, 2>& lines) {
     return std::string(lines[0]) + " " + std::string(lines[1]);
 }
 
-// Host folders on drive letters of their own, from Z downwards, past the
-// letters the settings use.
+// Free drive letters for the tool's folders, from Z downwards, past C: and
+// the letters the settings use.
 class DriveLetters {
   public:
-    DriveLetters(host::DosFs& dos, const host::Settings& settings) : dos_(dos) {
+    explicit DriveLetters(const host::Settings& settings) {
         used_[2] = true;  // C:
         for (const auto& [letter, root] : settings.drives) {
             const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -140,25 +235,18 @@ class DriveLetters {
         }
     }
 
-    // The letter of a folder; 0 when every letter is taken.
-    char letterFor(const fs::path& folder) {
-        const std::string key = fs::absolute(folder).lexically_normal().string();
-        if (auto it = mine_.find(key); it != mine_.end()) return it->second;
+    // A letter of its own; 0 when every letter is taken.
+    char take() {
         for (int index = 25; index >= 3; --index) {
             if (used_[index]) continue;
             used_[index] = true;
-            const char letter = static_cast<char>('A' + index);
-            dos_.mapDrive(letter, fs::absolute(folder));
-            mine_[key] = letter;
-            return letter;
+            return static_cast<char>('A' + index);
         }
         return 0;
     }
 
   private:
-    host::DosFs& dos_;
     bool used_[26] = {};
-    std::map<std::string, char> mine_;
 };
 
 // The DOS path of a host file on its folder's drive: its own name when that
@@ -194,29 +282,79 @@ bool ReadConfigFile(host::DosFs& dos, const std::string& homeDir, std::string& t
     return true;
 }
 
-// Reports to standard error, and draws the progress bar there when it is a
-// terminal.
+// The host path of a DOS path on one of the tool's drives: where the file
+// is, or would be when it is missing.
+std::string HostPathOf(host::DosFs& dos, std::string_view dosPath) {
+    fs::path hostPath;
+    if (dos.resolve(dosPath, hostPath, true) == 0) return hostPath.string();
+    if (dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\') {
+        const fs::path root = dos.driveRoot(dosPath[0]);
+        if (!root.empty()) {
+            std::string rest(dosPath.substr(3));
+            std::replace(rest.begin(), rest.end(), '\\', '/');
+            return (root / rest).string();
+        }
+    }
+    return std::string(dosPath);
+}
+
+// "512 bytes", "12.3 kB", "4.5 MB".
+std::string ByteCount(uint64_t n) {
+    char text[32];
+    if (n < 10000) {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(n));
+    } else if (n < 10'000'000) {
+        std::snprintf(text, sizeof text, "%.1f kB", double(n) / 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", double(n) / 1e6);
+    }
+    return text;
+}
+
+// The last `width` columns of a path, "..." in front when it is cut; never
+// cuts a UTF-8 sequence.
+std::string PathTail(const std::string& path, size_t width) {
+    if (path.size() <= width) return path;
+    if (width <= 3) return std::string(width, '.');
+    size_t from = path.size() - (width - 3);
+    while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+    return "..." + path.substr(from);
+}
+
+// One input file: where it is, and its DOS path on the input drive.
+struct Input {
+    fs::path hostPath;
+    bool tkr = false;  // a TKR file (read with TKR output off)
+    uint64_t size = 0;
+};
+
+// Reports to standard error, collects the files written, and draws the
+// progress bar there when it is a terminal: files done of all, bytes read
+// of all, and the file being read.
 class BatchHooks : public RunHooks {
   public:
-    struct Input {
-        fs::path hostPath;  // as given on the command line
-        uint64_t size = 0;
-    };
+    BatchHooks(host::DosFs& dos, std::ostream& err, const BatchEnvironment& env, bool bar,
+               size_t files, uint64_t bytes)
+        : dos_(dos), err_(err), env_(env), bar_(bar), totalFiles_(files), totalBytes_(bytes) {}
 
-    BatchHooks(host::DosFs& dos, std::ostream& err, const BatchEnvironment& env,
-               std::map<std::string, Input> inputs)
-        : dos_(dos), err_(err), env_(env), inputs_(std::move(inputs)) {}
-
-    void FileStarted(const RunState& state, std::string_view dosPath) override {
-        current_ = std::string(dosPath);
-        const auto it = inputs_.find(current_);
-        size_ = it == inputs_.end() ? 0 : it->second.size;
-        draw(state, true);
+    // The tool's own start of an input file, before the engine's.
+    void startInput(const Input& input, std::string dosPath) {
+        if (started_) {
+            ++filesDone_;
+            bytesDone_ += size_;
+        }
+        started_ = true;
+        current_ = input.hostPath.string();
+        currentDos_ = std::move(dosPath);
+        size_ = input.size;
     }
-    void IssueCountChanged(const RunState& state) override { draw(state, false); }
+
+    // BytesRead still counts the file before until the new one is open.
+    void FileStarted(const RunState&, std::string_view) override { draw(0); }
+    void IssueCountChanged(const RunState& state) override { draw(state.BytesRead); }
     void QuoteCountChanged(const RunState& state) override {
         // Looks at the clock only every few thousand lines.
-        if ((state.QuoteCount & 4095) == 0) draw(state, false);
+        if ((state.QuoteCount & 4095) == 0) draw(state.BytesRead);
     }
     bool EscPressed() override { return env_.interrupted != nullptr && *env_.interrupted != 0; }
     DriveAnswer DriveNotResponding(std::string_view dosPath, int16_t code) override {
@@ -225,7 +363,12 @@ class BatchHooks : public RunHooks {
         driveFailed_ = true;
         return DriveAnswer::Halt;
     }
-    void Beep() override {}
+    void FileWritten(std::string_view dosPath) override {
+        std::string path = HostPathOf(dos_, dosPath);
+        if (std::find(written_.begin(), written_.end(), path) == written_.end()) {
+            written_.push_back(std::move(path));
+        }
+    }
     void FileError(std::string_view dosPath, int16_t code, FileAction action) override {
         static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
                                                      "cannot write ", "cannot delete "};
@@ -236,18 +379,15 @@ class BatchHooks : public RunHooks {
     }
 
     bool driveFailed() const { return driveFailed_; }
+    const std::vector<std::string>& written() const { return written_; }
     void finish() { clearBar(); }
 
   private:
-    // The name of a file as the user knows it: an input as given, an output
-    // by its host path.
+    // The name of a file as the user knows it: the input as given, an
+    // output by its host path.
     std::string hostName(std::string_view dosPath) const {
-        if (auto it = inputs_.find(std::string(dosPath)); it != inputs_.end()) {
-            return it->second.hostPath.string();
-        }
-        fs::path hostPath;
-        if (dos_.resolve(dosPath, hostPath, true) == 0) return hostPath.string();
-        return std::string(dosPath);
+        if (dosPath == currentDos_) return current_;
+        return HostPathOf(dos_, dosPath);
     }
 
     void message(const std::string& text) {
@@ -263,21 +403,24 @@ class BatchHooks : public RunHooks {
         barShown_ = false;
     }
 
-    void draw(const RunState& state, bool now) {
-        if (!env_.progressTerminal || !env_.monotonicSeconds) return;
+    // At most ten times a second.
+    void draw(uint64_t bytesOfCurrent) {
+        if (!bar_ || !env_.monotonicSeconds) return;
         const double t = env_.monotonicSeconds();
-        if (!now && t - lastDraw_ < 0.1) return;
+        if (lastDraw_ >= 0 && t - lastDraw_ < 0.1) return;
         lastDraw_ = t;
-        constexpr int kWidth = 30;
-        const double part =
-            size_ == 0 ? 0.0 : std::min(1.0, double(state.BytesRead) / double(size_));
+        constexpr int kWidth = 20;
+        const uint64_t bytes = bytesDone_ + std::min<uint64_t>(bytesOfCurrent, size_);
+        const double part = totalBytes_ == 0 ? double(filesDone_) / double(totalFiles_)
+                                             : std::min(1.0, double(bytes) / double(totalBytes_));
         const int filled = static_cast<int>(part * kWidth);
-        std::string bar = "\r[" + std::string(static_cast<size_t>(filled), '#') +
-                          std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " +
-                          std::to_string(static_cast<int>(part * 100)) + "%  " + current_ +
-                          "  Issues " + std::to_string(state.IssueCount) + "  Quotes " +
-                          std::to_string(state.QuoteCount) + "\033[K";
-        err_ << bar;
+        std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                           std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " +
+                           std::to_string(filesDone_) + "/" + std::to_string(totalFiles_) +
+                           " files  " + ByteCount(bytes) + " of " + ByteCount(totalBytes_) + "  ";
+        const size_t columns = static_cast<size_t>(std::max(env_.terminalColumns, 40)) - 1;
+        if (line.size() < columns) line += PathTail(current_, columns - line.size());
+        err_ << '\r' << line << "\033[K";
         err_.flush();
         barShown_ = true;
     }
@@ -285,12 +428,18 @@ class BatchHooks : public RunHooks {
     host::DosFs& dos_;
     std::ostream& err_;
     const BatchEnvironment& env_;
-    std::map<std::string, Input> inputs_;
-    std::string current_;
+    const bool bar_;
+    const size_t totalFiles_;
+    const uint64_t totalBytes_;
+    size_t filesDone_ = 0;
+    uint64_t bytesDone_ = 0;
+    bool started_ = false;
+    std::string current_, currentDos_;
     uint64_t size_ = 0;
     double lastDraw_ = -1;
     bool barShown_ = false;
     bool driveFailed_ = false;
+    std::vector<std::string> written_;
 };
 
 // An output folder given on the command line must be there.
@@ -305,53 +454,41 @@ bool FolderUsable(const std::optional<fs::path>& folder, std::ostream& err) {
 }  // namespace
 
 std::string BatchUsage() {
-    return R"(Usage: tally-batch [--no-tkr] [--prn=close|hlc|vhlc] [--tkr-dir DIR] [--prn-dir DIR] FILE...
-
-Reads captured MMM-34 sessions (LOG files) and TKR files as the program's
-processing run (F10) does: every issue's price lines are appended to its TKR
-file and, with --prn, written to its PRN listing.
-
-The LOG files (names ending in .LOG, any case) are read first, in the order
-given, with TKR output unless --no-tkr; then the TKR files (ending in .TKR),
-with TKR output off: a TKR file never produces another TKR file.
-
-  --no-tkr        produce no TKR files
-  --prn=LAYOUT    produce PRN listings in one of the layouts
-                    close  Date, Close
-                    hlc    Date, High, Low, Close
-                    vhlc   Date, Volume, High, Low, Close
-  --tkr-dir DIR   folder of the TKR files
-  --prn-dir DIR   folder of the PRN files
-  --help          this text
-
-Without --tkr-dir or --prn-dir the folder comes from tkr.cfg in the data
-folder (TALLY_DATA, else the current directory) when there is one, else it is
-the current directory. tkr.cfg is read as the program reads it: a file the
-program would refuse ends the tool with exit code 1.
-
-The last line on standard output is the score card:
-  Issues N  Files N  Quotes N  Time N Seconds
-While it works, a progress bar is drawn on standard error when that is a
-terminal. Ctrl-C stops the run the way Esc does: the output of the issue
-being read is discarded.
-
-Exit codes: 0 success; 1 a file could not be read or written (a message names
-it); 2 a refused choice (no kind of output, TKR output from a TKR file) or a
-usage error; 130 stopped by Ctrl-C.
-)";
+    BatchArgs unused;
+    return MakeParser(unused)->help();
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const BatchEnvironment& env) {
     BatchArgs parsed;
-    std::string problem;
-    if (!ParseArgs(args, env.currentDirectory, parsed, problem)) {
+    {
+        auto cli = MakeParser(parsed);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+        try {
+            cli->parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            out << cli->help();
+            return kBatchOk;
+        } catch (const CLI::CallForVersion& e) {
+            out << e.what() << '\n';
+            return kBatchOk;
+        } catch (const CLI::ParseError& e) {
+            err << kProgram << ": " << UsageMessage(e) << " (see --help)\n";
+            return kBatchRefused;
+        }
+    }
+    auto absolute = [&](std::optional<fs::path>& folder) {
+        if (folder) folder = (env.currentDirectory / *folder).lexically_normal();
+    };
+    absolute(parsed.tkrDir);
+    absolute(parsed.prnDir);
+    absolute(parsed.dataFolder);
+
+    std::vector<fs::path> logFiles, tkrFiles;
+    if (std::string problem;
+        !CollectInputs(parsed.inputs, env.currentDirectory, logFiles, tkrFiles, problem)) {
         err << kProgram << ": " << problem << '\n';
         return kBatchRefused;
-    }
-    if (parsed.help) {
-        out << BatchUsage();
-        return kBatchOk;
     }
 
     RunOptions options;
@@ -360,13 +497,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     options.LayoutClose = parsed.layout == PrnLayout::Close;
     options.LayoutHighLowClose = parsed.layout == PrnLayout::HighLowClose;
     options.LayoutVolumeHighLowClose = parsed.layout == PrnLayout::VolumeHighLowClose;
-    options.LogMarked = !parsed.logFiles.empty();
-    options.TkrMarked = !parsed.tkrFiles.empty();
+    options.LogMarked = !logFiles.empty();
+    options.TkrMarked = !tkrFiles.empty();
     if (Refusal refusal = quotes::CheckOutputOptions(options); refusal != Refusal::None) {
         err << kProgram << ": " << Joined(quotes::RefusalText(refusal)) << '\n';
         return kBatchRefused;
     }
-    if (parsed.logFiles.empty() && parsed.tkrFiles.empty()) {
+    if (logFiles.empty() && tkrFiles.empty()) {
         err << kProgram << ": " << Joined(quotes::kNothingToProcess) << '\n';
         return kBatchRefused;
     }
@@ -375,12 +512,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
 
     host::Settings settings = env.settings;
+    if (parsed.dataFolder) settings.dataFolder = *parsed.dataFolder;
     if (settings.dataFolder.empty()) settings.dataFolder = env.currentDirectory;
     std::unique_ptr<host::DosFs> dos = host::MakeDosFs(settings);
-    DriveLetters letters(*dos, settings);
+    DriveLetters letters(settings);
     auto folderPath = [&](const fs::path& folder, std::string& dosPath) {
-        const char letter = letters.letterFor(folder);
+        const char letter = letters.take();
         if (letter == 0) return false;
+        dos->mapDrive(letter, fs::absolute(folder));
         dosPath = std::string(1, letter) + ":\\";
         return true;
     };
@@ -404,51 +543,62 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         paths.prnPath = config.prnPath;
     }
     bool lettersLeft = true;
-    if (parsed.tkrDir) {
-        lettersLeft &= folderPath(*parsed.tkrDir, paths.tkrPath);
-    } else if (!haveConfig) {
-        lettersLeft &= folderPath(env.currentDirectory, paths.tkrPath);
+    if (parsed.tkrDir || !haveConfig) {
+        lettersLeft &= folderPath(parsed.tkrDir.value_or(env.currentDirectory), paths.tkrPath);
     }
-    if (parsed.prnDir) {
-        lettersLeft &= folderPath(*parsed.prnDir, paths.prnPath);
-    } else if (!haveConfig) {
-        lettersLeft &= folderPath(env.currentDirectory, paths.prnPath);
+    if (parsed.prnDir || !haveConfig) {
+        lettersLeft &= folderPath(parsed.prnDir.value_or(env.currentDirectory), paths.prnPath);
     }
-
-    // Input files, each on its folder's drive.
-    std::map<std::string, BatchHooks::Input> inputs;
-    auto inputPaths = [&](const std::vector<fs::path>& files, std::vector<std::string>& dosPaths) {
-        for (const fs::path& file : files) {
-            std::string drive;
-            if (!folderPath(file.parent_path(), drive)) {
-                lettersLeft = false;
-                return;
-            }
-            const std::string dosPath = DosPathOf(*dos, drive[0], file);
-            std::error_code ec;
-            const auto size = fs::file_size(file, ec);
-            inputs[dosPath] = {file.lexically_normal(), ec ? 0 : size};
-            dosPaths.push_back(dosPath);
-        }
-    };
-    std::vector<std::string> logPaths, tkrPaths;
-    inputPaths(parsed.logFiles, logPaths);
-    inputPaths(parsed.tkrFiles, tkrPaths);
-    if (!lettersLeft) {
-        err << kProgram << ": too many folders: there are not enough drive letters for them\n";
+    const char inputLetter = letters.take();
+    if (!lettersLeft || inputLetter == 0) {
+        err << kProgram << ": every drive letter is taken by TALLY_DRIVE_ settings\n";
         return kBatchRefused;
     }
 
-    BatchHooks hooks(*dos, err, env, std::move(inputs));
+    std::vector<Input> inputs;
+    uint64_t totalBytes = 0;
+    for (const auto* files : {&logFiles, &tkrFiles}) {
+        for (const fs::path& file : *files) {
+            std::error_code ec;
+            const uint64_t size = fs::file_size(file, ec);
+            inputs.push_back({file.lexically_normal(), files == &tkrFiles, ec ? 0 : size});
+            totalBytes += inputs.back().size;
+        }
+    }
+
+    BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
+                     totalBytes);
     RunState state;
+    int64_t fileCount = 0;
     const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
-    quotes::ProcessFiles(*dos, options, paths, logPaths, tkrPaths, state, hooks);
+    // One file at a time, its folder on the input drive.
+    for (const Input& input : inputs) {
+        dos->mapDrive(inputLetter, fs::absolute(input.hostPath.parent_path()));
+        const std::string dosPath = DosPathOf(*dos, inputLetter, input.hostPath);
+        hooks.startInput(input, dosPath);
+        const std::vector<std::string> one{dosPath}, none;
+        quotes::ProcessFiles(*dos, options, paths, input.tkr ? none : one, input.tkr ? one : none,
+                             state, hooks);
+        fileCount += state.FileCount;
+        if (state.RunHalted) break;
+    }
+    state.FileCount = fileCount;
     const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
     hooks.finish();
 
     const bool interrupted = state.EndState == InputState::Interrupted;
     if (interrupted) err << kProgram << ": interrupted; the issue being read was discarded\n";
-    out << quotes::ScoreCardLine(state, quotes::ElapsedSeconds(start, end)) << '\n';
+    const int64_t seconds = quotes::ElapsedSeconds(start, end);
+    if (parsed.summary == Summary::Json) {
+        nlohmann::ordered_json summary = {
+            {"issues", state.IssueCount}, {"files", state.FileCount},
+            {"quotes", state.QuoteCount}, {"seconds", seconds},
+            {"written", hooks.written()}, {"interrupted", interrupted},
+        };
+        out << summary.dump() << '\n';
+    } else if (!parsed.quiet) {
+        out << quotes::ScoreCardLine(state, seconds) << '\n';
+    }
     out.flush();
     if (interrupted) return kBatchInterrupted;
     if (state.FileErrors > 0 || hooks.driveFailed()) return kBatchFileError;

@@ -1,9 +1,11 @@
 // tally-batch: the processing run for scripts and scheduled jobs.
 //
-//   tally-batch [--no-tkr] [--prn=close|hlc|vhlc] [--tkr-dir DIR] [--prn-dir DIR] FILE...
+//   tally-batch [OPTIONS] FILE|FOLDER...
 //
-// Host folders are given drive letters of the tool's own DOS file system, so
-// the engine sees DOS paths as it does in the program.
+// Everything the user gives and sees is a host path. Underneath, the engine
+// sees DOS paths as it does in the program: the output folders sit on drive
+// letters of the tool's own DOS file system, and one more letter is moved to
+// the folder of each input file in turn, so any number of folders can be read.
 #pragma once
 
 #include <csignal>
@@ -23,6 +25,7 @@ struct BatchEnvironment {
     bool progressTerminal = false;           // standard error is a terminal: draw a progress bar
     std::function<double()> secondsSinceMidnight;             // local time of day
     std::function<double()> monotonicSeconds;                 // for throttling the progress bar
+    int terminalColumns = 80;                                 // width of the progress bar's line
     const volatile std::sig_atomic_t* interrupted = nullptr;  // set by SIGINT: stop as Esc does
 };
 
@@ -33,11 +36,12 @@ inline constexpr int kBatchRefused = 2;    // a refused choice or a usage error
 inline constexpr int kBatchInterrupted = 130;
 
 // Runs the tool with its arguments (without the program name). The score
-// card is the last line of `out`; messages and the progress bar go to `err`.
+// card (or the --summary=json object) is the last line of `out`; messages
+// and the progress bar go to `err`.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const BatchEnvironment& env);
 
-// The text of --help.
+// The text of --help, made from the same definitions the parser uses.
 std::string BatchUsage();
 
 }  // namespace app

@@ -1,8 +1,13 @@
 // TALLY: the full-screen program.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "app/tally_args.h"
+#include "app/version.h"
 #include "host/dos_fs.h"
 #include "host/exit.h"
 #include "host/machine.h"
@@ -14,7 +19,30 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-    const host::Settings settings = host::Settings::FromEnvironment();
+    const app::TallyArgs args = app::ParseTallyArgs({argv + 1, argv + argc});
+    if (args.help) {
+        std::cout << app::TallyUsage();
+        return 0;
+    }
+    if (args.version) {
+        std::cout << "tally " << app::kVersion << '\n';
+        return 0;
+    }
+    if (!args.error.empty()) {
+        std::cerr << "tally: " << args.error << " (see tally --help)\n";
+        return app::kTallyUsageError;
+    }
+
+    host::Settings settings = host::Settings::FromEnvironment();
+    if (args.dataFolder) settings.dataFolder = std::filesystem::absolute(*args.dataFolder);
+    if (std::string problem; !host::PrepareDataFolder(settings.dataFolder, problem)) {
+        std::cerr << "tally: data folder: " << problem << '\n';
+        return 1;
+    }
+    // The start-up letters are looked for in what the long options left.
+    std::vector<const char*> letters{argv[0]};
+    for (const std::string& a : args.letters) letters.push_back(a.c_str());
+
     int exitCode = 0;
     std::string message;
     auto fs = host::MakeDosFs(settings);
@@ -24,7 +52,8 @@ int main(int argc, char** argv) {
                               host::MakePrinter(settings));
         auto program = std::make_unique<shell::Program>(machine);
         try {
-            shell::RunTally(*program, shell::CommandLineFromArgs(argc, argv));
+            shell::RunTally(*program, shell::CommandLineFromArgs(static_cast<int>(letters.size()),
+                                                                 letters.data()));
         } catch (const host::EndProgram& end) {
             exitCode = end.exitCode;
             message = end.message;

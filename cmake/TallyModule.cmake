@@ -26,3 +26,14 @@ function(tally_tests name)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "TALLY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# tally_program(<name> SOURCES ... DEPS ...)
+#   A program of the project: built, installed into bin/, and told the
+#   project's version (app/version.h). Its manual is man/<name>.1.
+function(tally_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${P_DEPS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

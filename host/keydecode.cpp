@@ -142,6 +142,11 @@ constexpr LetterKey kSs3Keys[] = {
     {'t', Key{0x4B, '4'}, 0},          {'u', Key{0x4C, '5'}, 0},
     {'v', Key{0x4D, '6'}, 0},          {'w', Key{0x47, '7'}, 0},
     {'x', Key{0x48, '8'}, 0},          {'y', Key{0x49, '9'}, 0},
+    // VT100's keypad comma, VT220's and xterm's keypad equals, Tab and Space,
+    // and xterm's keypad 5 with Num Lock off
+    {'l', Key{0x33, ','}, 0},          {'X', Key{0x0D, '='}, 0},
+    {'I', Key{scan::kTab, 0x09}, 0},   {' ', Key{scan::kSpace, ' '}, 0},
+    {'E', Key{0x4C, 0}, 0},
 };
 // clang-format on
 // clang-format off

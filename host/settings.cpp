@@ -41,10 +41,38 @@ std::string HomeFromSetting(std::string_view value) {
 
 }  // namespace
 
+fs::path DefaultDataFolder() {
+    // Relative values are not valid in the XDG scheme and are ignored.
+    if (const char* xdg = NonEmpty("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return fs::path(xdg) / "tally";
+    }
+    if (const char* home = NonEmpty("HOME")) return fs::path(home) / ".local" / "share" / "tally";
+    return {};
+}
+
+bool PrepareDataFolder(const fs::path& folder, std::string& problem) {
+    std::error_code ec;
+    if (fs::exists(folder, ec)) {
+        if (fs::is_directory(folder, ec)) return true;
+        problem = folder.string() + ": not a folder";
+        return false;
+    }
+    for (const char* sub : {"LOG", "TKR", "PRN"}) {
+        fs::create_directories(folder / sub, ec);
+        if (ec) {
+            problem = "cannot create " + (folder / sub).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 Settings Settings::FromEnvironment() {
     Settings s;
     if (const char* data = NonEmpty("TALLY_DATA")) {
         s.dataFolder = Absolute(data);
+    } else if (fs::path folder = DefaultDataFolder(); !folder.empty()) {
+        s.dataFolder = folder;
     } else {
         std::error_code ec;
         s.dataFolder = fs::current_path(ec);

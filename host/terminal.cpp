@@ -1,6 +1,8 @@
 #include "host/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/narrow_glyphs.h"
 #include "host/settings.h"
 
 namespace host {
@@ -25,7 +28,7 @@ namespace host {
 namespace {
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kLeave[] = "\x1b(B\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kShapeReset[] = "\x1b[0 q";
 
 struct RestoreState {
@@ -102,16 +105,27 @@ MonoLook MonoLookOf(uint8_t attr) {
     const int fg = attr & 0x07;
     const int bg = (attr >> 4) & 0x07;
     look.blink = (attr & 0x80) != 0;
-    if (fg == 0) {
-        if (bg == 7)
-            look.reverse = true;
-        else
-            look.visible = false;
+    look.bright = (attr & 0x08) != 0;
+    // A light background is reverse video, whatever the foreground: the
+    // bar (78h) and an entered option (7Fh) must not vanish into it.
+    if (bg == 7) {
+        look.reverse = true;
         return look;
     }
-    look.bright = (attr & 0x08) != 0;
+    if (fg == 0) {
+        look = MonoLook{};
+        look.visible = false;
+        look.blink = (attr & 0x80) != 0;
+        return look;
+    }
     look.underline = fg == 1;
     return look;
+}
+
+Charset CharsetFor(std::string_view codeset, std::string_view term) {
+    if (codeset == "UTF-8" || codeset == "utf8") return Charset::Utf8;
+    if (term.empty() || term == "dumb") return Charset::Ascii;
+    return Charset::LineDrawing;
 }
 
 bool TerminalHasColours(std::string_view term, std::string_view colorterm) {
@@ -294,6 +308,7 @@ void TerminalBackend::forgetTerminalState() {
     curRow_ = curCol_ = -1;
     cursorVisible_ = 0;  // the enter sequence hid it
     cursorBlock_ = -1;
+    lineSet_ = -1;
 }
 
 void TerminalBackend::present(const TextScreen& screen) {
@@ -341,7 +356,7 @@ void TerminalBackend::drawCells(const uint8_t* page, bool all) {
             moveTo(row, col);
             setPen(attr);
             const bool hidden = options_.mono && !MonoLookOf(attr).visible;
-            out_ += hidden ? std::string_view(" ") : Cp437ToUtf8(ch);
+            putGlyph(hidden ? ' ' : ch);
             front_[at] = ch;
             front_[at + 1] = attr;
             // At the right edge the terminal's cursor stays put (no wrap), and
@@ -354,6 +369,22 @@ void TerminalBackend::drawCells(const uint8_t* page, bool all) {
     }
     haveFrame_ = showsFront_ = true;
     noticeShown_ = false;
+}
+
+void TerminalBackend::putGlyph(uint8_t ch) {
+    if (options_.charset == Charset::Utf8) {
+        out_ += Cp437ToUtf8(ch);
+        return;
+    }
+    const NarrowGlyph g = Cp437ToNarrow(ch, options_.charset == Charset::LineDrawing);
+    selectLineSet(g.lineDrawing);
+    out_ += g.ch;
+}
+
+void TerminalBackend::selectLineSet(bool on) {
+    if (lineSet_ == (on ? 1 : 0)) return;
+    out_ += on ? "\x1b(0" : "\x1b(B";
+    lineSet_ = on ? 1 : 0;
 }
 
 // The shortest of: nothing, forward on the row, to a column of the row, to
@@ -450,7 +481,7 @@ void TerminalBackend::placeCursor(const Cursor& cursor) {
 
 void TerminalBackend::drawNotice() {
     if (noticeShown_) return;
-    out_ += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    out_ += "\x1b(B\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     const std::string size =
         "This is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".";
     const std::string_view lines[] = {kTooSmallNotice, size, kTooSmallHint};
@@ -527,6 +558,8 @@ void TerminalBackend::deliver(Keyboard& kb) {
     if (decoder_.holding() && Monotonic() - holdingSince_ >= kLoneEscMillis / 1000.0) {
         decoder_.expire();
     }
+    // While the notice shows, keys wait in the decoder: none acts unseen.
+    if (tooSmall()) return;
     Key k;
     while (decoder_.next(k)) kb.push(k);
 }
@@ -608,6 +641,26 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     const std::string_view term = env("TERM");
     options.mono =
         settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, env("COLORTERM"));
+    // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), asked
+    // without changing the program's own locale.
+    // A locale that is named but not installed still tells its character set
+    // by its name.
+    std::string codeset;
+    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
+        codeset = ::nl_langinfo_l(CODESET, locale);
+        ::freelocale(locale);
+    } else {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const std::string_view value = env(name);
+            if (value.empty()) continue;
+            const bool utf8 = value.find("UTF-8") != std::string_view::npos ||
+                              value.find("utf8") != std::string_view::npos ||
+                              value.find("utf-8") != std::string_view::npos;
+            codeset = utf8 ? "UTF-8" : "";
+            break;
+        }
+    }
+    options.charset = CharsetFor(codeset, term);
     // The Linux console takes no DECSCUSR.
     options.cursorShapes = term.rfind("linux", 0) != 0;
     return std::make_unique<TerminalBackend>(options);

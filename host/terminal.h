@@ -9,7 +9,8 @@
 //
 // Input is read in raw mode and decoded by KeyDecoder. Waiting for a key
 // sleeps in poll(), so a program at a menu costs no CPU. A terminal smaller
-// than 80 x 25 gets a notice until it is made larger. The terminal is put
+// than 80 x 25 gets a notice until it is made larger, and the keys typed
+// meanwhile wait until the screen shows again. The terminal is put
 // back as it was on every way out: destruction, exit(), and the signals that
 // end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT).
 //
@@ -32,6 +33,11 @@ namespace host {
 
 struct Settings;
 
+// How the cells' characters reach the terminal: UTF-8; or, when the
+// locale's character set is not UTF-8, the line-drawing set and ASCII
+// stand-ins (see narrow_glyphs.h), or ASCII alone.
+enum class Charset { Utf8, LineDrawing, Ascii };
+
 struct TerminalOptions {
     int inFd = 0;
     int outFd = 1;
@@ -45,15 +51,17 @@ struct TerminalOptions {
     bool handleSignals = true;
     // Cursor shapes (block or underline) through DECSCUSR.
     bool cursorShapes = true;
+    Charset charset = Charset::Utf8;
     // The size when the terminal cannot tell it (not a terminal).
     int columns = kColumns;
     int rows = kRows;
 };
 
-// How a monochrome monitor shows an attribute: dark on bright for 70h (and
-// any attribute of foreground 0 on background 7), nothing for foreground 0 on
-// another background, underlined for foreground 1, bright with bit 3 and
-// blinking with bit 7. Everything else is normal text.
+// How a monochrome monitor shows an attribute: reverse video for background
+// 7 (70h; also 78h and 7Fh, bright and reverse, so the bar and an entered
+// field stay visible), nothing for foreground 0 on another background,
+// underlined for foreground 1, bright with bit 3 and blinking with bit 7.
+// Everything else is normal text.
 struct MonoLook {
     bool visible = true;
     bool bright = false;
@@ -66,6 +74,11 @@ MonoLook MonoLookOf(uint8_t attr);
 
 // ANSI colour index of a PC colour (0-7).
 inline constexpr std::array<uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The charset for a locale's character set (nl_langinfo(CODESET)) and TERM:
+// UTF-8 when the locale has it, else the line-drawing set unless the
+// terminal is a dumb one.
+Charset CharsetFor(std::string_view codeset, std::string_view term);
 
 // Whether a terminal of this TERM (and COLORTERM) shows colours.
 bool TerminalHasColours(std::string_view term, std::string_view colorterm);
@@ -120,6 +133,8 @@ class TerminalBackend : public Backend {
     void setPen(uint8_t attr);
     void setColourPen(uint8_t attr);
     void setMonoPen(uint8_t attr);
+    void putGlyph(uint8_t ch);
+    void selectLineSet(bool on);
     void forgetTerminalState();
     void flush();
     bool readInput();
@@ -152,6 +167,7 @@ class TerminalBackend : public Backend {
     Cursor shownCursor_;
     int cursorVisible_ = -1;  // -1 unknown
     int cursorBlock_ = -1;
+    int lineSet_ = -1;  // the line-drawing set is selected; -1 unknown
 
     double lastBell_ = -1;
     std::string out_;

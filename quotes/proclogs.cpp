@@ -257,17 +257,19 @@ class CaptureReader {
     // Closes the files; after Esc its output is discarded. Then the
     // keyboard is flushed.
     void finishTable() {
-        if (files_.tkr.isOpen()) {
-            if (int16_t code = files_.tkr.close(); code != 0) {
-                outputFailed(files_.tkr.path(), code, FileAction::Write);
+        const bool interrupted = e_.state.EndState == InputState::Interrupted;
+        auto close = [&](auto& file) {
+            if (!file.isOpen()) return;
+            const std::string path(file.path());
+            if (int16_t code = file.close(); code != 0) {
+                outputFailed(path, code, FileAction::Write);
+            } else if (!interrupted) {
+                e_.hooks.FileWritten(path);
             }
-        }
-        if (files_.prn.isOpen()) {
-            if (int16_t code = files_.prn.close(); code != 0) {
-                outputFailed(files_.prn.path(), code, FileAction::Write);
-            }
-        }
-        if (e_.state.EndState == InputState::Interrupted) {
+        };
+        close(files_.tkr);
+        close(files_.prn);
+        if (interrupted) {
             if (e_.options.OutputTkr) files_.tkr.discard(e_.fs, files_.newFile);
             if (e_.options.OutputPrn) files_.prn.discard(e_.fs);
         }

@@ -90,6 +90,10 @@ class RunHooks {
     // KBCLEAR at the end of every table.
     virtual void FlushKeyboard() {}
 
+    // An issue's output file (a DOS path) is complete: its table was read to
+    // the end and the file closed without error.
+    virtual void FileWritten(std::string_view dosPath) {}
+
     // A file could not be read or written; the run stops after an output
     // failure.
     virtual void FileError(std::string_view dosPath, int16_t code, FileAction action) {}

@@ -1,9 +1,11 @@
 // The batch tool, run in a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/batch_tool.h"
+#include "app/version.h"
 #include "quotes/tests/quotes_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,10 +59,17 @@ class BatchTest : public ::testing::Test {
     std::ostringstream out_, err_;
 };
 
-TEST_F(BatchTest, HelpDocumentsTheTool) {
+TEST_F(BatchTest, HelpAndVersionComeFromTheOptionDefinitions) {
     EXPECT_EQ(run({"--help"}), kBatchOk);
-    EXPECT_NE(out_.str().find("tally-batch [--no-tkr] [--prn=close|hlc|vhlc]"), std::string::npos);
-    EXPECT_NE(out_.str().find("Exit codes"), std::string::npos);
+    const std::string help = out_.str();
+    EXPECT_TRUE(help.starts_with("Usage: tally-batch [OPTIONS] [FILE...]")) << help;
+    for (const char* option : {"-n,--no-tkr", "-p,--prn LAYOUT", "-t,--tkr-dir DIR",
+                               "-P,--prn-dir DIR", "-q,--quiet", "--summary", "Exit codes"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(help, BatchUsage());
+    EXPECT_EQ(run({"-V"}), kBatchOk);
+    EXPECT_EQ(out_.str(), "tally-batch " + std::string(kVersion) + "\n");
 }
 
 TEST_F(BatchTest, RefusesWhatTheProcessingRunRefuses) {
@@ -84,12 +93,39 @@ TEST_F(BatchTest, RefusesWhatTheProcessingRunRefuses) {
     EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
 }
 
-TEST_F(BatchTest, UsageErrors) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--prn=ohlc", "A.LOG"}, {"--frobnicate", "A.LOG"}, {"notes.txt"}}) {
-        EXPECT_EQ(run(args), kBatchRefused) << args[0];
-        EXPECT_NE(err_.str(), "");
+TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"A.LOG", "--tkr-dir"}, "option --tkr-dir requires an argument (see --help)"},
+        {{"-t"}, "option --tkr-dir requires an argument (see --help)"},
+        {{"--prn"}, "option --prn requires an argument (see --help)"},
+        {{"--frobnicate", "A.LOG"}, "unknown option --frobnicate (see --help)"},
+        {{"-x", "A.LOG"}, "unknown option -x (see --help)"},
+        {{"--prn=ohlc", "A.LOG"}, "--prn: unknown PRN layout \"ohlc\" (close, hlc or vhlc)"},
+        {{"--summary=xml", "A.LOG"}, "--summary: unknown summary form \"xml\" (text or json)"},
+        {{"notes.txt"}, "notes.txt: not a LOG or TKR file"},
+        // After "--" a name that looks like an option is a file.
+        {{"--", "--prn=hlc"}, "--prn=hlc: not a LOG or TKR file"},
+    };
+    WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), kBatchRefused) << c.args[0];
+        EXPECT_TRUE(err_.str().starts_with("tally-batch: " + std::string(c.message))) << err_.str();
+        EXPECT_EQ(out_.str(), "");
     }
+    EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
+}
+
+TEST_F(BatchTest, ShortOptionsAndTheLastOfARepeatedOption) {
+    fs::create_directories(work_ / "out");
+    WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+    EXPECT_EQ(run({"-n", "-p", "vhlc", "-P", "nowhere", "-P", "out", "-pclose", "A.LOG"}), kBatchOk)
+        << err_.str();
+    EXPECT_EQ(ReadFile(work_ / "out" / "AAA.PRN"), Lines({"\"1/02/91\"     3.00 "}));
+    EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
 }
 
 TEST_F(BatchTest, ProcessesLogsIntoTheGivenFolders) {
@@ -197,15 +233,103 @@ TEST_F(BatchTest, InterruptionDiscardsTheIssueBeingRead) {
     EXPECT_FALSE(fs::exists(work_ / "AAA.PRN"));
 }
 
-TEST_F(BatchTest, ProgressBarOnATerminalIsClearedAtTheEnd) {
+TEST_F(BatchTest, ProgressBarOnATerminalIsThrottledAndClearedAtTheEnd) {
     env_.progressTerminal = true;
-    env_.monotonicSeconds = [] { return 0.0; };
+    env_.terminalColumns = 300;
+    double now = 0;
+    env_.monotonicSeconds = [&now] { return now; };
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
-    EXPECT_EQ(run({"A.LOG"}), kBatchOk);
-    const std::string err = err_.str();
-    EXPECT_NE(err.find("] "), std::string::npos);
-    EXPECT_EQ(err.substr(err.size() - 4), "\r\033[K");
+    WriteFile(work_ / "B.LOG", Session("BBB", "4"));
+    const std::string aBytes = std::to_string(fs::file_size(work_ / "A.LOG"));
+    const std::string allBytes = std::to_string(2 * fs::file_size(work_ / "A.LOG"));
+
+    // The clock stands still: one bar for the whole run, the first file's.
+    EXPECT_EQ(run({"A.LOG", "B.LOG"}), kBatchOk);
+    std::string err = err_.str();
+    EXPECT_EQ(err,
+              "\r[          "
+              "          ] 0/2 files  0 bytes of " +
+                  allBytes + " bytes  " + (work_ / "A.LOG").string() + "\033[K\r\033[K");
     EXPECT_EQ(out_.str().find('\r'), std::string::npos);  // standard output stays clean
+
+    // A second passes on every look at the clock: the second file's bar
+    // counts the first as done.
+    env_.monotonicSeconds = [&now] { return now += 1; };
+    EXPECT_EQ(run({"A.LOG", "B.LOG"}), kBatchOk);
+    err = err_.str();
+    EXPECT_NE(err.find("] 1/2 files  " + aBytes + " bytes of " + allBytes + " bytes  " +
+                       (work_ / "B.LOG").string()),
+              std::string::npos)
+        << ::testing::PrintToString(err);
+
+    // A narrow terminal: the line fits, the path is cut at its front.
+    env_.terminalColumns = 70;
+    EXPECT_EQ(run({"A.LOG"}), kBatchOk);
+    err = err_.str();
+    const size_t end = err.find("\033[K");
+    EXPECT_EQ(end, 70u) << err;  // '\r' and 69 columns
+    EXPECT_EQ(err.substr(end - 15, 15), std::string("  ...work/A.LOG")) << err;
+
+    // Quiet: no bar, no score card.
+    EXPECT_EQ(run({"-q", "A.LOG"}), kBatchOk);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(), "");
+}
+
+// A folder stands for its LOG files in name order, and any number of
+// folders can be read: each file's folder is only mapped while it is read.
+TEST_F(BatchTest, FoldersOfLogFilesAndManyFolders) {
+    fs::create_directories(work_ / "in" / "sub.log");  // a folder, not a LOG file
+    WriteFile(work_ / "in" / "b.log", Session("BBB", "2"));
+    WriteFile(work_ / "in" / "A.LOG", Session("AAA", "1"));
+    WriteFile(work_ / "in" / "c.LOG", Session("AAA", "3"));
+    WriteFile(work_ / "in" / "notes.txt", "x");
+    EXPECT_EQ(run({"--prn=close", "in"}), kBatchOk) << err_.str();
+    EXPECT_EQ(lastLine(), "Issues 3  Files 3  Quotes 3  Time 1 Seconds");
+    // A.LOG, then b.log, then c.LOG: the last AAA is c's.
+    EXPECT_EQ(ReadFile(work_ / "AAA.PRN"), Lines({"\"1/02/91\"     3.00 "}));
+
+    std::vector<std::string> args{"--no-tkr", "--prn=close", "--prn-dir", "out"};
+    fs::create_directories(work_ / "out");
+    for (int i = 0; i < 30; ++i) {
+        const fs::path folder = work_ / ("folder" + std::to_string(i));
+        fs::create_directories(folder);
+        WriteFile(folder / "Quotes of the day.log",
+                  Session("T" + std::to_string(i), std::to_string(i + 1)));
+        args.push_back(folder.filename().string() + "/Quotes of the day.log");
+    }
+    EXPECT_EQ(run(args), kBatchOk) << err_.str();
+    EXPECT_EQ(lastLine(), "Issues 30  Files 30  Quotes 30  Time 1 Seconds");
+    EXPECT_EQ(ReadFile(work_ / "out" / "T29.PRN"), Lines({"\"1/02/91\"    30.00 "}));
+}
+
+TEST_F(BatchTest, JsonSummaryNamesTheFilesWritten) {
+    fs::create_directories(work_ / "out");
+    WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+    WriteFile(work_ / "B.LOG", Lines({"Cusip: 1  Name: BBB", "  Date  Volume", kRule,
+                                      ColumnLine(" 1/02/91", "1,000", "2", "1", "3"),
+                                      ColumnLine(" 1/03/91", "1,000", "2", "1", "4"), "Prices A"}));
+    EXPECT_EQ(run({"--summary=json", "--prn=hlc", "-P", "out", "A.LOG", "B.LOG", "missing.log"}),
+              kBatchFileError);
+    const auto summary = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(summary["issues"], 2);
+    EXPECT_EQ(summary["files"], 3);
+    EXPECT_EQ(summary["quotes"], 3);
+    EXPECT_EQ(summary["seconds"], 1);
+    EXPECT_EQ(summary["interrupted"], false);
+    EXPECT_EQ(summary["written"],
+              nlohmann::json::array(
+                  {(work_ / "AAA.TKR").string(), (work_ / "out" / "AAA.PRN").string(),
+                   (work_ / "BBB.TKR").string(), (work_ / "out" / "BBB.PRN").string()}));
+    EXPECT_EQ(out_.str().find('\n'), out_.str().size() - 1);  // one line
+
+    // An interrupted run names nothing it discarded.
+    volatile std::sig_atomic_t stop = 1;
+    env_.interrupted = &stop;
+    EXPECT_EQ(run({"--summary", "json", "-q", "A.LOG"}), kBatchInterrupted);
+    const auto stopped = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(stopped["interrupted"], true);
+    EXPECT_EQ(stopped["written"], nlohmann::json::array());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "host/narrow_glyphs.h"
+
 namespace host {
 namespace {
 
@@ -50,6 +52,41 @@ TEST(Cp437, EveryCodeHasItsOwnPrintableGlyph) {
 TEST(Cp437, TextToUtf8) {
     EXPECT_EQ(Cp437TextToUtf8("\xC9\xCD\xBB A\x18"), "\u2554\u2550\u2557 A\u2191");
     EXPECT_EQ(Cp437TextToUtf8(std::string("\0x", 2)), " x");
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Every code has a printable ASCII stand-in; the line-drawing set is used
+// only when asked for, and then for the lines of the screens' frames.
+TEST(NarrowGlyphs, PrintableAsciiForEveryCode) {
+    for (int code = 0; code < 256; ++code) {
+        const NarrowGlyph plain = Cp437ToNarrow(static_cast<uint8_t>(code), false);
+        EXPECT_FALSE(plain.lineDrawing) << code;
+        EXPECT_TRUE(plain.ch >= ' ' && plain.ch <= '~') << code;
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(plain.ch, code);
+        }
+        const NarrowGlyph line = Cp437ToNarrow(static_cast<uint8_t>(code), true);
+        EXPECT_TRUE(line.ch >= ' ' && line.ch <= '~') << code;
+        if (!line.lineDrawing) {
+            EXPECT_EQ(line.ch, plain.ch) << code;
+        }
+    }
+    const struct {
+        uint8_t code;
+        char line, plain;
+    } frames[] = {{0xC9, 'l', '+'}, {0xBB, 'k', '+'}, {0xC8, 'm', '+'}, {0xBC, 'j', '+'},
+                  {0xCD, 'q', '-'}, {0xBA, 'x', '|'}, {0xC4, 'q', '-'}, {0xB3, 'x', '|'},
+                  {0xC5, 'n', '+'}, {0xD1, 'w', '+'}, {0xCF, 'v', '+'}, {0xC7, 't', '+'},
+                  {0xB6, 'u', '+'}, {0xB0, 'a', '#'}, {0xDB, '#', '#'}, {0x82, 'e', 'e'}};
+    for (const auto& f : frames) {
+        EXPECT_EQ(Cp437ToNarrow(f.code, true).ch, f.line) << int(f.code);
+        EXPECT_EQ(Cp437ToNarrow(f.code, false).ch, f.plain) << int(f.code);
+    }
 }
 
 }  // namespace

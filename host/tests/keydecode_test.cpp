@@ -78,6 +78,13 @@ const SequenceCase kSequences[] = {
     {"Alt-5", "\x1b" "5", X(0x3F)},
     // keypad in application mode
     {"grey Enter", "\x1bOM", Key{0x1C, 0x0D}}, {"grey slash", "\x1bOo", Key{0x35, '/'}},
+    {"keypad 0", "\x1bOp", Key{0x52, '0'}},     {"keypad 9", "\x1bOy", Key{0x49, '9'}},
+    {"keypad 5", "\x1bOu", Key{0x4C, '5'}},     {"keypad point", "\x1bOn", Key{0x53, '.'}},
+    {"keypad star", "\x1bOj", Key{0x37, '*'}},  {"keypad plus", "\x1bOk", Key{0x4E, '+'}},
+    {"keypad minus", "\x1bOm", Key{0x4A, '-'}}, {"keypad comma", "\x1bOl", Key{0x33, ','}},
+    {"keypad equals", "\x1bOX", Key{0x0D, '='}}, {"keypad Tab", "\x1bOI", Key{0x0F, 0x09}},
+    {"keypad Space", "\x1bO ", Key{0x39, ' '}},  {"keypad begin", "\x1bOE", Key{0x4C, 0}},
+    {"keypad Enter, Shift", "\x1bO2M", Key{0x1C, 0x0D}},
     // UTF-8 becomes the CP437 code of the character
     {"e acute", "\xc3\xa9", Key{0, 0x82}},     {"pound", "\xc2\xa3", Key{0, 0x9C}},
 };

@@ -231,8 +231,9 @@ TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
         char shown;
     } cases[] = {
         {0x07, "", 'A'},    {0x0F, "1", 'A'}, {0x70, "7", 'A'}, {0x01, "4", 'A'},
-        {0x09, "1;4", 'A'}, {0x00, "", ' '},  {0x87, "5", 'A'}, {0x78, "7", 'A'},
-        {0x1F, "1", 'A'},   {0x44, "", 'A'},  {0x08, "", ' '},
+        {0x09, "1;4", 'A'}, {0x00, "", ' '},  {0x87, "5", 'A'}, {0x78, "1;7", 'A'},
+        {0x7F, "1;7", 'A'}, {0x71, "7", 'A'}, {0x1F, "1", 'A'}, {0x44, "", 'A'},
+        {0x08, "", ' '},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.attr));
@@ -248,6 +249,53 @@ TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
     }
 }
 
+// Without UTF-8 the lines go through the line-drawing set, or become ASCII;
+// no byte above 127 is ever sent.
+TEST(Terminal, NarrowCharsetsSendOnlyAscii) {
+    const struct {
+        Charset charset;
+        const char* expected;  // what the cells 0xC9 0xCD 'A' 0x82 0xB3 give
+    } cases[] = {
+        {Charset::LineDrawing, "\x1b(0lq\x1b(BAe\x1b(0x"},
+        {Charset::Ascii, "+-Ae|"},
+    };
+    for (const auto& c : cases) {
+        Pipe pipe;
+        TerminalOptions o = IntoPipe(pipe);
+        o.charset = c.charset;
+        TerminalBackend t(o);
+        TextScreen s;
+        const uint8_t cells[] = {0xC9, 0xCD, 'A', 0x82, 0xB3};
+        for (int i = 0; i < 5; ++i) s.put(0, 0, i, cells[i], 0x07);
+        t.present(s);
+        std::string out = Drain(pipe.read());
+        EXPECT_NE(out.find(c.expected), std::string::npos) << ::testing::PrintToString(out);
+        t.restore();
+        out += Drain(pipe.read());
+        for (char ch : out) ASSERT_EQ(static_cast<unsigned char>(ch) & 0x80, 0) << out;
+    }
+    // Restoring the terminal leaves it in its ordinary set.
+    Pty pty;
+    TerminalOptions o = OnPty(pty);
+    o.charset = Charset::LineDrawing;
+    {
+        TerminalBackend t(o);
+        TextScreen s;
+        s.put(0, 0, 0, 0xC4, 0x07);
+        t.present(s);
+    }
+    const std::string out = Drain(pty.master);
+    EXPECT_GT(out.rfind("\x1b(B"), out.rfind("\x1b(0")) << ::testing::PrintToString(out);
+}
+
+TEST(Terminal, CharsetByLocaleAndTerm) {
+    EXPECT_EQ(CharsetFor("UTF-8", "xterm"), Charset::Utf8);
+    EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "xterm-256color"), Charset::LineDrawing);
+    EXPECT_EQ(CharsetFor("ISO-8859-1", "linux"), Charset::LineDrawing);
+    EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "dumb"), Charset::Ascii);
+    EXPECT_EQ(CharsetFor("", ""), Charset::Ascii);
+}
+
 TEST(Terminal, MonoLookTable) {
     EXPECT_EQ(MonoLookOf(0x07), (MonoLook{}));
     EXPECT_EQ(MonoLookOf(0x0F), (MonoLook{true, true, false, false, false}));
@@ -255,6 +303,8 @@ TEST(Terminal, MonoLookTable) {
     EXPECT_EQ(MonoLookOf(0x01), (MonoLook{true, false, true, false, false}));
     EXPECT_EQ(MonoLookOf(0x00), (MonoLook{false, false, false, false, false}));
     EXPECT_EQ(MonoLookOf(0xF0), (MonoLook{true, false, false, true, true}));
+    EXPECT_EQ(MonoLookOf(0x78), (MonoLook{true, true, false, true, false}));
+    EXPECT_EQ(MonoLookOf(0x7F), (MonoLook{true, true, false, true, false}));
 }
 
 TEST(Terminal, CursorPositionAndShape) {
@@ -372,6 +422,20 @@ TEST(Terminal, TooSmallTerminalGetsANoticeUntilEnlarged) {
     pty.resize(79, 25);
     t.resized();
     EXPECT_NE(Drain(pty.master).find(kTooSmallNotice), std::string::npos);
+    // Keys typed while the notice shows act only once the screen is back.
+    Keyboard kb;
+    ASSERT_EQ(::write(pty.master, "\x1b[Bx", 4), 4);
+    EXPECT_FALSE(t.pump(kb, 50));
+    EXPECT_EQ(kb.size(), 0u);
+    pty.resize(80, 25);
+    t.resized();
+    EXPECT_TRUE(t.pump(kb, 50));
+    std::string keys;
+    while (!kb.empty()) {
+        const Key k = kb.pop();
+        keys += std::to_string(k.scan) + ":" + std::to_string(k.ch) + " ";
+    }
+    EXPECT_EQ(keys, "80:0 45:120 ");  // Down, x
 }
 
 TEST(Terminal, SigwinchRedrawsForTheNewSize) {
