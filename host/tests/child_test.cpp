@@ -273,13 +273,11 @@ TEST(DriveEnvironment, ReproducesTheDriveTable) {
 TEST(DriveEnvironment, TheDefaultDataFolderIsNamed) {
     TempDir dir;
     ScopedEnv data("TALLY_DATA", std::nullopt);
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    ScopedEnv xdg("XDG_DATA_HOME", fs::absolute(dir.path()).string());
     const auto fsys = MakeDosFs(Settings::FromEnvironment());
-    fs::current_path(before);
     const std::vector<EnvVar> vars = DriveEnvironment(*fsys);
     ASSERT_FALSE(vars.empty());
-    EXPECT_EQ(vars.front(), (EnvVar{"TALLY_DATA", fs::absolute(dir.path()).string()}));
+    EXPECT_EQ(vars.front(), (EnvVar{"TALLY_DATA", (fs::absolute(dir.path()) / "tally").string()}));
     EXPECT_EQ(vars.back(), (EnvVar{"TALLY_HOME", "C:\\"}));
 }
 
