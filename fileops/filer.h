@@ -1,15 +1,18 @@
-// FILER: deleting the files marked in the three panels.
+// FILER: deleting the files marked in the three panels, and renaming the
+// file under a panel's cursor.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace console {
 class Ui;
-}
+struct DisplayParams;
+}  // namespace console
 
 namespace fileops {
 
@@ -59,5 +62,34 @@ Cell DeleteCell(int n);
 // screen afresh afterwards.
 void DeleteFiles(FilerContext& filer, std::span<const PanelFiles> panels,
                  const std::function<void()>& redrawPanels);
+
+// What a refused new name gives as its result code: DOS's "path not found",
+// its answer to a name it cannot take.
+inline constexpr int16_t kRenameInvalidName = 259;
+
+// Whether `base` can be the new base name of a file with `extension`: a
+// short name of 1 to 8 characters DOS allows (so no blank, full stop,
+// wildcard, path separator or drive colon), which keeps the file in its
+// directory.
+bool IsNewBaseName(std::string_view base, std::string_view extension);
+
+// The directories of the three panel kinds (upper case, with a trailing
+// backslash), as the configuration gives them.
+struct KindDirectories {
+    std::string_view log, tkr, prn;
+};
+
+// F8: renames the panel file `name` (its 13-character panel name) of the
+// panel kind `kind` ("log", "tkr" or "prn"; any other does nothing) in that
+// kind's directory of `directories`, keeping its extension. `name` is cut to its base name
+// (the text before its first "."). The user types the new base name in
+// stored screen 30 with the field editor in `shapes`' cursor shapes; Esc and
+// F2 leave the file alone, every other exit key renames. A refused name
+// (result kRenameInvalidName) or a failed rename beeps and writes its result
+// code at the cursor, then waits for a key, which goes to `pendingKey`. The
+// current colours are left at those of the form; the caller starts the main
+// screen afresh afterwards.
+void Renamer(FilerContext& filer, const console::DisplayParams& shapes,
+             const KindDirectories& directories, std::string_view kind, std::string& name);
 
 }  // namespace fileops

@@ -14,7 +14,6 @@ void ProcommNotWired(Program&) {}
 void WordProcessorNotWired(Program&) {}
 void ScriptRequestNotWired(Program&) {}
 void SpreadsheetNotWired(Program&) {}
-void RenameFileNotWired(Program&, const std::string&, std::string_view) {}
 
 }  // namespace
 
@@ -26,7 +25,7 @@ Commands DefaultCommands() {
     c.scriptRequest = ScriptRequestNotWired;
     c.spreadsheet = SpreadsheetNotWired;
     c.deleteFiles = DeleteMarkedFiles;
-    c.renameFile = RenameFileNotWired;
+    c.renameFile = RenameChosenFile;
     c.processMarkedFiles = ProcessMarkedFiles;
     c.viewFile = ViewFile;
     return c;

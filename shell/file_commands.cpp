@@ -35,4 +35,13 @@ void DeleteMarkedFiles(Program& p) {
     });
 }
 
+void RenameChosenFile(Program& p, const std::string& name, std::string_view kindWord) {
+    fileops::FilerContext filer{p.ui, p.startup.ColourDisplay, p.startup.WaitSeconds,
+                                p.mainScreen.PendingKey};
+    const fileops::KindDirectories directories{p.config.logPath, p.config.tkrPath,
+                                               p.config.prnPath};
+    std::string chosen = name;  // the renamer cuts it to its base name
+    fileops::Renamer(filer, p.display, directories, kindWord, chosen);
+}
+
 }  // namespace shell

@@ -1,8 +1,9 @@
-// Enter and F7 of the main screen: the file viewer and the deletion of the
-// marked files, from the file operations.
+// Enter, F7 and F8 of the main screen: the file viewer, the deletion of the
+// marked files and the renaming of the chosen one, from the file operations.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -14,5 +15,9 @@ void ViewFile(Program& p, const std::string& path);
 
 // Deletes the marked files of the three panels after asking.
 void DeleteMarkedFiles(Program& p);
+
+// Renames the chosen file `name` (13 characters) of the panel with the kind
+// word `kindWord` ("log", "tkr" or "prn") after asking for its new name.
+void RenameChosenFile(Program& p, const std::string& name, std::string_view kindWord);
 
 }  // namespace shell
