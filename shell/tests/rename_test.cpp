@@ -129,7 +129,6 @@ TEST(RenameKey, ANameDosRefusesGivesPathNotFoundAndTheFileStays) {
     for (const std::string name : names) {
         SCOPED_TRACE("\"" + name + "\"");
         Session s;
-        s.folder.mkdir("LOG/SUB");
         s.files("LOG", {"ABC.LOG"});
         const std::set<std::string> before = Tree(s);
         s.backend->key("F8").type(name).key("enter");
