@@ -93,6 +93,7 @@ class CaptureReader {
             if (!OpenIssueFiles(e_, line, files_)) return;
             ++e_.state.IssueCount;
             e_.hooks.IssueCountChanged(e_.state);
+            e_.hooks.IssueStarted(files_.name, files_.fileName);
             columnTable();
             if (e_.state.EndState != InputState::Running || last_ || e_.state.RunHalted) break;
             if (!e_.options.LogMarked && e_.options.TkrMarked) break;
@@ -228,6 +229,7 @@ class CaptureReader {
     bool acceptLine(std::string_view line, TableForm form) {
         ++e_.state.QuoteCount;
         e_.hooks.QuoteCountChanged(e_.state);
+        e_.hooks.QuoteAccepted(record_, line, form);
         if (e_.options.OutputTkr) files_.tkr.priceLine(line);
         if (e_.options.OutputPrn) files_.prn.write(record_, line, form);
         return checkOutput();
@@ -273,6 +275,7 @@ class CaptureReader {
             if (e_.options.OutputTkr) files_.tkr.discard(e_.fs, files_.newFile);
             if (e_.options.OutputPrn) files_.prn.discard(e_.fs);
         }
+        e_.hooks.IssueFinished(e_.state.EndState == InputState::Interrupted);
         e_.hooks.FlushKeyboard();
     }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "quotes/quote_record.h"
+
 namespace quotes {
 
 // State of the input file being read.
@@ -82,6 +84,19 @@ class RunHooks {
     virtual DriveAnswer DriveNotResponding(std::string_view dosPath, int16_t code) {
         return DriveAnswer::Halt;
     }
+
+    // An issue's table is about to be read: its name from the header line and
+    // the name of its files (without extension).
+    virtual void IssueStarted(std::string_view name, std::string_view fileName) {}
+
+    // A price line was accepted, with the record built from it and the form
+    // of the table at that line: the records the PRN writer gets, before its
+    // filter. Called on every price line, like QuoteCountChanged.
+    virtual void QuoteAccepted(const QuoteRecord& record, std::string_view line, TableForm form) {}
+
+    // The issue's table is finished; `discarded` after Esc, when its output
+    // is thrown away.
+    virtual void IssueFinished(bool discarded) {}
 
     // The speaker's beep (a price line that fits no layout, a TKR file that
     // cannot be started afresh).
