@@ -1,0 +1,41 @@
+// Imports a price download into an issue's TKR file: the rows of a CSV file
+// are appended as price lines that the capture parser reads back as it reads
+// captured ones (see quotes/tkr_writer.h for their form). A new file gets the
+// header lines a capture would give it, naming the issue by its symbol.
+//
+// Dates the file holds already are not added again, so an import can be
+// repeated. The file is replaced whole (old lines and new), never left half
+// written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exchange {
+
+struct ImportResult {
+    std::filesystem::path source;   // the CSV file
+    std::filesystem::path tkrFile;  // the TKR file written (or that would have been)
+    bool created = false;           // the TKR file did not exist
+    size_t added = 0;               // price lines appended
+    size_t alreadyThere = 0;        // rows whose date the file held already
+    std::string error;              // why nothing was written; empty on success
+};
+
+// Imports one CSV file for the issue `symbol` (upper-cased; it names the
+// issue and so the file: its first eight characters, as for captured
+// issues) into the TKR folder. `fullName` goes into a new file's issue
+// header. False, with result.error naming the file and the line, when the
+// CSV or the TKR file cannot be used; nothing is written then.
+bool ImportCsvFile(const std::filesystem::path& csvFile, const std::filesystem::path& tkrFolder,
+                   std::string_view symbol, std::string_view fullName, ImportResult& result);
+
+// Imports every *.csv file of a folder (any case, in name order), each as
+// the issue its file name names (IBM.csv is IBM). One result per file;
+// false when any failed (the others are imported all the same).
+bool ImportCsvFolder(const std::filesystem::path& csvFolder,
+                     const std::filesystem::path& tkrFolder, std::vector<ImportResult>& results);
+
+}  // namespace exchange

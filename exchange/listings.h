@@ -1,0 +1,46 @@
+// Listings for today's spreadsheets, made from the records the PRN writer
+// gets (holidays and days without trading left out as there): a workbook
+// (.xlsx) with one sheet of Date, Volume, High, Low and Close, and an
+// RFC 4180 CSV file with ISO dates.
+//
+// Dates are read through the two-digit years' century window. A date that
+// cannot be read as one stays as its text (a text cell, the text in the
+// CSV); so does a volume that is not a number.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quotes/history.h"
+
+namespace exchange {
+
+struct ListingRow {
+    bool dated = false;
+    int32_t day = 0;
+    std::string dateText;  // as printed
+    bool counted = false;  // the volume is a number
+    uint64_t volume = 0;
+    std::string volumeText;
+    float high = 0, low = 0, close = 0;
+};
+
+std::vector<ListingRow> ListingRows(const quotes::IssueHistory& issue);
+
+// A price as the PRN listing writes it, to two decimals ("113.50").
+std::string PriceText(float price);
+
+// The CSV listing: "Date,Volume,High,Low,Close" and one row per record,
+// CR LF after every row.
+std::string CsvListing(const std::vector<ListingRow>& rows);
+
+// The listing files of an issue, named by its file name (IBM.xlsx,
+// IBM.csv) in `folder`, each replaced whole. False with a message.
+bool WriteCsvListing(const quotes::IssueHistory& issue, const std::filesystem::path& folder,
+                     std::string& error);
+bool WriteWorkbook(const quotes::IssueHistory& issue, const std::filesystem::path& folder,
+                   std::string& error);
+
+}  // namespace exchange

@@ -1,0 +1,126 @@
+#include "exchange/tidy.h"
+
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "exchange/replace_file.h"
+#include "quotes/history.h"
+
+namespace exchange {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record's date and values; floats compared by their bits, so only values
+// that are the same number count as the same.
+using RecordKey = std::tuple<std::string, std::string, uint32_t, uint32_t, uint32_t>;
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+RecordKey KeyOf(const quotes::QuoteRecord& r) {
+    return {r.date, r.volume, Bits(r.high), Bits(r.low), Bits(r.close)};
+}
+
+// The file's lines, each with its line end, as the reader splits them.
+std::vector<std::string_view> SplitLines(std::string_view content) {
+    std::vector<std::string_view> lines;
+    while (!content.empty()) {
+        const size_t end = content.find('\n');
+        const size_t size = end == std::string_view::npos ? content.size() : end + 1;
+        lines.push_back(content.substr(0, size));
+        content.remove_prefix(size);
+    }
+    return lines;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::vector<quotes::HistoryQuote> AllQuotes(std::vector<quotes::IssueHistory>& issues) {
+    std::vector<quotes::HistoryQuote> quotes;
+    for (auto& issue : issues) {
+        for (auto& q : issue.quotes) quotes.push_back(std::move(q));
+    }
+    return quotes;
+}
+
+}  // namespace
+
+bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
+    result = {};
+    result.file = file;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        result.error = file.string() + ": is a symbolic link; it is not rewritten";
+        return false;
+    }
+    std::string content;
+    if (!ReadWholeFile(file, content, result.error)) return false;
+    std::vector<quotes::IssueHistory> issues;
+    if (int16_t code = quotes::ReadHistoryFile(file, issues); code != 0) {
+        result.error = file.string() + ": cannot be read (error " + std::to_string(code) + ")";
+        return false;
+    }
+    const std::vector<quotes::HistoryQuote> quotes = AllQuotes(issues);
+    result.priceLines = quotes.size();
+
+    // The price lines the parser accepted are, in order, some of the file's
+    // lines: each is found as the next line with its text.
+    const std::vector<std::string_view> lines = SplitLines(content);
+    std::map<RecordKey, size_t> firstSeen;
+    std::vector<quotes::QuoteRecord> kept;
+    std::string tidied;
+    size_t next = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (next < quotes.size() && WithoutLineEnd(lines[i]) == quotes[next].line) {
+            const quotes::QuoteRecord& record = quotes[next++].record;
+            const auto [it, first] = firstSeen.emplace(KeyOf(record), i + 1);
+            if (!first) {
+                result.repeated.push_back(
+                    {i + 1, it->second, std::string(WithoutLineEnd(lines[i]))});
+                continue;
+            }
+            kept.push_back(record);
+        }
+        tidied.append(lines[i]);
+    }
+    if (next != quotes.size()) {
+        result.error = file.string() + ": its price lines could not be told from its other lines";
+        return false;
+    }
+    if (!apply || result.repeated.empty()) return true;
+
+    // The tidied file must read back as the records kept, before it replaces
+    // the old one.
+    ReplacementFile replacement;
+    if (!replacement.open(file, result.error) || !replacement.write(tidied, result.error)) {
+        return false;
+    }
+    const fs::path temporary = replacement.handOver();
+    std::vector<quotes::IssueHistory> again;
+    quotes::ReadHistoryFile(temporary, again);
+    const std::vector<quotes::HistoryQuote> reread = AllQuotes(again);
+    bool same = reread.size() == kept.size();
+    for (size_t i = 0; same && i < kept.size(); ++i) {
+        same = KeyOf(reread[i].record) == KeyOf(kept[i]);
+    }
+    if (!same) {
+        result.error = file.string() +
+                       ": left as it is: without its repeated lines it would read differently";
+        return false;
+    }
+    result.backup = fs::path(file.string() + ".BAK");
+    return ReplaceFileContent(result.backup, content, result.error) &&
+           replacement.commit(result.error);
+}
+
+}  // namespace exchange

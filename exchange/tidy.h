@@ -1,0 +1,36 @@
+// Tidies a TKR history: every price line that repeats an earlier one (the
+// same date and the same values, as processing the same LOG again leaves
+// them) is kept once, at its first place. Header lines, and price lines that
+// differ in any value, stay as they are.
+//
+// The file is replaced whole, after the new content has been read back
+// through the capture parser and found to give exactly the records kept;
+// the old file is kept beside it as FILE.TKR.BAK.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace exchange {
+
+struct RepeatedLine {
+    size_t line = 0;       // 1-based line number in the file
+    size_t firstLine = 0;  // the line it repeats
+    std::string text;
+};
+
+struct TidyResult {
+    std::filesystem::path file;
+    std::filesystem::path backup;  // written when lines were removed
+    std::vector<RepeatedLine> repeated;
+    size_t priceLines = 0;  // before tidying
+    std::string error;
+};
+
+// Finds the repeated lines; with `apply`, removes them. Nothing is written
+// when nothing repeats. False with result.error when the file cannot be
+// read or replaced.
+bool TidyTkrFile(const std::filesystem::path& file, bool apply, TidyResult& result);
+
+}  // namespace exchange
