@@ -1,5 +1,7 @@
 #include "exchange/tidy.h"
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -53,6 +55,23 @@ std::vector<quotes::HistoryQuote> AllQuotes(std::vector<quotes::IssueHistory>& i
     return quotes;
 }
 
+// The records a content gives, read from a copy in a private temporary
+// folder (the parser reads files by their DOS names, which a temporary name
+// beside the file does not have).
+bool RecordsOf(std::string_view content, std::vector<quotes::HistoryQuote>& quotes) {
+    std::string pattern = (fs::temp_directory_path() / "tally-tidy-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    const fs::path folder = pattern;
+    std::string error;
+    std::vector<quotes::IssueHistory> issues;
+    const bool read = ReplaceFileContent(folder / "TIDY.TKR", content, error) &&
+                      quotes::ReadHistoryFile(folder / "TIDY.TKR", issues) == 0;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    quotes = AllQuotes(issues);
+    return read;
+}
+
 }  // namespace
 
 bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
@@ -101,15 +120,8 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
 
     // The tidied file must read back as the records kept, before it replaces
     // the old one.
-    ReplacementFile replacement;
-    if (!replacement.open(file, result.error) || !replacement.write(tidied, result.error)) {
-        return false;
-    }
-    const fs::path temporary = replacement.handOver();
-    std::vector<quotes::IssueHistory> again;
-    quotes::ReadHistoryFile(temporary, again);
-    const std::vector<quotes::HistoryQuote> reread = AllQuotes(again);
-    bool same = reread.size() == kept.size();
+    std::vector<quotes::HistoryQuote> reread;
+    bool same = RecordsOf(tidied, reread) && reread.size() == kept.size();
     for (size_t i = 0; same && i < kept.size(); ++i) {
         same = KeyOf(reread[i].record) == KeyOf(kept[i]);
     }
@@ -120,7 +132,7 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
     }
     result.backup = fs::path(file.string() + ".BAK");
     return ReplaceFileContent(result.backup, content, result.error) &&
-           replacement.commit(result.error);
+           ReplaceFileContent(file, tidied, result.error);
 }
 
 }  // namespace exchange
