@@ -1,0 +1,29 @@
+// tally-chart: price histories in the terminal and as SVG pictures.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "app/chart_tool.h"
+
+int main(int argc, char** argv) {
+    app::ChartEnvironment env;
+    std::error_code ec;
+    env.currentDirectory = std::filesystem::current_path(ec);
+    if (isatty(STDOUT_FILENO) == 1) {
+        winsize ws{};
+        chart::TerminalSize size;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            size = {ws.ws_col, ws.ws_row};
+        }
+        env.terminal = size;
+    }
+    const char* term = std::getenv("TERM");
+    env.noColor = std::getenv("NO_COLOR") != nullptr || term == nullptr ||
+                  std::strcmp(term, "dumb") == 0;
+    env.version = TALLY_VERSION;
+    return app::RunChart(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                         env);
+}

@@ -1,0 +1,35 @@
+// tally-chart: price histories drawn in the terminal or as an SVG picture.
+//
+//   tally-chart [--from DATE] [--to DATE] [--size COLSxROWS] [--color=WHEN]
+//               [--svg OUT.svg [--svg-size WxH]] FILE.TKR...
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/terminal_chart.h"
+
+namespace app {
+
+struct ChartEnvironment {
+    std::filesystem::path currentDirectory;       // for relative names
+    std::optional<chart::TerminalSize> terminal;  // standard output is a terminal of this size
+    bool noColor = false;                         // NO_COLOR is set, or TERM is dumb
+    std::string version;                          // the project's version
+};
+
+// Exit codes.
+inline constexpr int kChartOk = 0;
+inline constexpr int kChartFileError = 1;  // a file could not be read or written
+inline constexpr int kChartUsage = 2;      // a usage error
+inline constexpr int kChartNothing = 3;    // no price to draw in the files and dates given
+
+int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const ChartEnvironment& env);
+
+std::string ChartUsage();
+
+}  // namespace app
