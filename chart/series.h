@@ -41,7 +41,7 @@ std::vector<double> Ticks(double lo, double hi, int most, double& step);
 // A tick's label with as many decimals as the step needs.
 std::string TickLabel(double value, double step);
 
-// A volume in few characters: 950, 12.5K, 3.4M, 1.2B.
+// A volume in few characters: 950, 3.4K, 12K, 112M, 1.2B.
 std::string ShortVolume(double volume);
 
 // What is drawn: the series and the ranges both charts use.

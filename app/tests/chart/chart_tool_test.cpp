@@ -1,0 +1,90 @@
+// tally-chart run in-process: its options and exit codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/chart_tool.h"
+#include "tests/support/temp_dir.h"
+
+namespace app {
+namespace {
+
+const std::string kTkr =
+    "\r\n\r\nCusip: n/a  Ticker: ACME\r\n\r\n  Date  Volume  High  Low  Close\r\n"
+    "--------- ------------   ----------  ----------  ----------\r\n"
+    " 1/02/91        1,000            2           1       1 1/2\r\n"
+    " 1/03/91        2,000            3           1       2 1/2\r\n";
+
+class ChartToolTest : public ::testing::Test {
+  protected:
+    ChartToolTest() {
+        env_.currentDirectory = tmp_.path();
+        env_.version = "9.8";
+        tmp_.write("ACME.TKR", kTkr);
+    }
+    int run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunChart(args, out_, err_, env_);
+    }
+    tally_test::TempDir tmp_;
+    ChartEnvironment env_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(ChartToolTest, ExitCodesAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, kChartUsage, "tally-chart: unknown option --bogus (see --help)\n"},
+        {{}, kChartUsage, "tally-chart: no TKR file given (see --help)\n"},
+        {{"--from", "1991-13-01", "ACME.TKR"}, kChartUsage,
+         "tally-chart: --from: \"1991-13-01\" is not a date of the form YYYY-MM-DD\n"},
+        {{"--from", "1991-02-01", "--to", "1991-01-01", "ACME.TKR"}, kChartUsage,
+         "tally-chart: --from is after --to\n"},
+        {{"--size", "80", "ACME.TKR"}, kChartUsage,
+         "tally-chart: --size: \"80\" is not COLUMNSxROWS (such as 80x24)\n"},
+        {{"--svg"}, kChartUsage, "tally-chart: --svg needs a value\n"},
+        {{"NONE.TKR"}, kChartFileError, "tally-chart: cannot read " +
+                                            (tmp_.path() / "NONE.TKR").string() + " (error 258)\n"},
+        {{"--from", "1991-02-01", "ACME.TKR"}, kChartNothing,
+         "tally-chart: no price to draw in the files and dates given\n"},
+        {{"--size", "60x15", "ACME.TKR"}, kChartOk, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), c.code) << c.args.size();
+        EXPECT_EQ(err_.str(), c.err);
+    }
+}
+
+TEST_F(ChartToolTest, HelpVersionTerminalAndSvg) {
+    EXPECT_EQ(run({"--help"}), kChartOk);
+    EXPECT_NE(out_.str().find("Exit codes: 0 drawn; 1"), std::string::npos);
+    EXPECT_EQ(run({"--version"}), kChartOk);
+    EXPECT_EQ(out_.str(), "tally-chart 9.8\n");
+
+    // The terminal's size, less the prompt's line.
+    env_.terminal = chart::TerminalSize{100, 30};
+    env_.noColor = true;
+    ASSERT_EQ(run({"ACME.TKR"}), kChartOk);
+    const std::string chart = out_.str();
+    EXPECT_EQ(std::count(chart.begin(), chart.end(), '\n'), 29);
+    EXPECT_EQ(out_.str().find('\033'), std::string::npos);
+    env_.noColor = false;
+    ASSERT_EQ(run({"ACME.TKR"}), kChartOk);
+    EXPECT_NE(out_.str().find('\033'), std::string::npos);
+    ASSERT_EQ(run({"--color=never", "ACME.TKR"}), kChartOk);
+    EXPECT_EQ(out_.str().find('\033'), std::string::npos);
+
+    ASSERT_EQ(run({"--svg", "out.svg", "ACME.TKR", "ACME.TKR"}), kChartOk);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(tmp_.read("out.svg").find("<title id=\"title\">ACME, ACME  1991-01-02 to 1991-01-03"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace app
