@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "quotes/date.h"
+#include "services/date.h"
 
 namespace quotes {
 
@@ -30,7 +30,7 @@ std::string_view WithoutBlanks(std::string_view text) {
 }  // namespace
 
 CalendarDate CalendarOf(int32_t day) {
-    const std::string text = DateFromDayNumber(day);  // MM-DD-YYYY
+    const std::string text = services::DateFromDayNumber(day);  // MM-DD-YYYY
     CalendarDate date;
     std::sscanf(text.c_str(), "%d-%d-%d", &date.month, &date.day, &date.year);
     return date;
@@ -43,7 +43,7 @@ bool DayOf(const CalendarDate& date, int32_t& day) {
     }
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
-    day = DayNumber(text);
+    day = services::DayNumber(text);
     // A day beyond the end of its month rolls into the next one.
     const CalendarDate back = CalendarOf(day);
     return back.month == date.month && back.day == date.day && back.year == date.year;
