@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/batch_exchange.h"
 #include "app/version.h"
 #include "host/dos_fs.h"
 #include "host/dos_name.h"
@@ -48,6 +49,14 @@ struct BatchArgs {
     std::optional<fs::path> prnDir;
     std::optional<fs::path> dataFolder;
     std::vector<std::string> inputs;  // files and folders, as given
+    // Today's formats.
+    std::optional<fs::path> importCsv;
+    std::optional<std::string> issue;
+    std::optional<std::string> fullName;
+    std::optional<fs::path> xlsxDir;
+    std::optional<fs::path> csvDir;
+    bool tidy = false;
+    bool check = false;
 };
 
 struct LayoutName {
@@ -99,9 +108,22 @@ and the files written. While it works, a progress bar is drawn on standard
 error when that is a terminal. Ctrl-C stops the run the way Esc does: the
 output of the issue being read is discarded.
 
+Today's formats: --xlsx and --csv write, beside (or instead of) the PRN
+listings, each issue's records as a workbook (Date as a date cell, Volume,
+High, Low, Close) and as CSV with ISO dates; two-digit years are read as
+2000-2049 for 00-49 and 1950-1999 for 50-99. --import-csv FILE.csv --issue
+SYMBOL [--name NAME] appends a download (a header row naming Date, High, Low,
+Close and Volume; ISO dates) to the issue's TKR file in the TKR folder, a new
+file getting an issue header; dates the file holds already are not added
+again; --import-csv DIR imports every *.csv in it, each named by its file. A
+row that cannot be used is named with its file and line, and nothing of that
+file is imported. --tidy FILE.TKR... keeps every repeated price line once and
+the old file as FILE.TKR.BAK; with --check it only lists them.
+
 Exit codes: 0 success; 1 a file could not be read or written (a message names
 it); 2 a refused choice (no kind of output, TKR output from a TKR file) or a
-usage error; 130 stopped by Ctrl-C. See tally-batch(1).)";
+usage error; 3 --tidy --check found repeated lines; 130 stopped by Ctrl-C.
+See tally-batch(1).)";
 
 // Help as manuals have it: the usage line first, then what the tool does.
 class HelpFormatter : public CLI::Formatter {
@@ -156,6 +178,19 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
            "The last line on standard output: text (the score card) or json")
         ->type_name("FORM")
         ->check(OneOf({"text", "json"}, "summary form"));
+    cli->add_option("--xlsx", a.xlsxDir, "Also write each issue's listing as DIR/ISSUE.xlsx")
+        ->type_name("DIR");
+    cli->add_option("--csv", a.csvDir, "Also write each issue's listing as DIR/ISSUE.csv")
+        ->type_name("DIR");
+    cli->add_option("--import-csv", a.importCsv,
+                    "Append a CSV download (or each in a folder) to its TKR file")
+        ->type_name("FILE|DIR");
+    cli->add_option("--issue", a.issue, "The issue (symbol) of the CSV download")
+        ->type_name("SYMBOL");
+    cli->add_option("--name", a.fullName, "The issue's full name for a new TKR file")
+        ->type_name("NAME");
+    cli->add_flag("--tidy", a.tidy, "Remove the repeated price lines of TKR files");
+    cli->add_flag("--check", a.check, "With --tidy: list them only (exit code 3 if any)");
     cli->add_option("FILE", a.inputs, "LOG or TKR file, or a folder of LOG files")
         ->type_name("FILE|FOLDER");
     for (CLI::Option* option : cli->get_options()) {
@@ -369,6 +404,19 @@ class BatchHooks : public RunHooks {
             written_.push_back(std::move(path));
         }
     }
+    void IssueStarted(std::string_view name, std::string_view fileName) override {
+        if (listings_) listings_->collector().IssueStarted(name, fileName);
+    }
+    void QuoteAccepted(const quotes::QuoteRecord& record, std::string_view line,
+                       quotes::TableForm form) override {
+        if (listings_) listings_->collector().QuoteAccepted(record, line, form);
+    }
+    void IssueFinished(bool discarded) override {
+        if (listings_) listings_->collector().IssueFinished(discarded);
+    }
+    // Every issue read also goes to the workbooks and CSV listings.
+    void listTo(ListingWriter& listings) { listings_ = &listings; }
+
     void FileError(std::string_view dosPath, int16_t code, FileAction action) override {
         static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
                                                      "cannot write ", "cannot delete "};
@@ -440,7 +488,31 @@ class BatchHooks : public RunHooks {
     bool barShown_ = false;
     bool driveFailed_ = false;
     std::vector<std::string> written_;
+    ListingWriter* listings_ = nullptr;
 };
+
+// The options of today's formats that go together; a message when they do not.
+std::string TodayOptionsProblem(const BatchArgs& a, const std::vector<fs::path>& logFiles,
+                                const std::vector<fs::path>& tkrFiles) {
+    if (a.importCsv && (a.tidy || !logFiles.empty() || !tkrFiles.empty())) {
+        return "--import-csv takes no FILE and no --tidy";
+    }
+    if (a.importCsv) {
+        std::error_code ec;
+        const bool folder = fs::is_directory(*a.importCsv, ec);
+        if (!folder && !a.issue) return "--import-csv FILE.csv needs --issue SYMBOL";
+        if (folder && (a.issue || a.fullName)) {
+            return "--import-csv DIR names each issue by its file: no --issue or --name";
+        }
+    } else if (a.issue || a.fullName) {
+        return "--issue and --name go with --import-csv";
+    }
+    if (a.fullName && !a.issue) return "--name goes with --issue";
+    if (a.check && !a.tidy) return "--check goes with --tidy";
+    if (a.tidy && (!logFiles.empty() || tkrFiles.empty())) return "--tidy takes TKR files only";
+    if (a.tidy && (a.xlsxDir || a.csvDir || a.layout)) return "--tidy produces no listings";
+    return {};
+}
 
 // An output folder given on the command line must be there.
 bool FolderUsable(const std::optional<fs::path>& folder, std::ostream& err) {
@@ -483,6 +555,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.tkrDir);
     absolute(parsed.prnDir);
     absolute(parsed.dataFolder);
+    absolute(parsed.xlsxDir);
+    absolute(parsed.csvDir);
+    absolute(parsed.importCsv);
 
     std::vector<fs::path> logFiles, tkrFiles;
     if (std::string problem;
@@ -490,6 +565,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kProgram << ": " << problem << '\n';
         return kBatchRefused;
     }
+    if (std::string why = TodayOptionsProblem(parsed, logFiles, tkrFiles); !why.empty()) {
+        err << kProgram << ": " << why << '\n';
+        return kBatchRefused;
+    }
+    if (parsed.tidy) return Tidy(tkrFiles, parsed.check, out, err);
+    const bool importing = parsed.importCsv.has_value();
+    const bool listings = parsed.xlsxDir || parsed.csvDir;
 
     RunOptions options;
     options.OutputTkr = !parsed.noTkr;
@@ -499,15 +581,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     options.LayoutVolumeHighLowClose = parsed.layout == PrnLayout::VolumeHighLowClose;
     options.LogMarked = !logFiles.empty();
     options.TkrMarked = !tkrFiles.empty();
-    if (Refusal refusal = quotes::CheckOutputOptions(options); refusal != Refusal::None) {
+    Refusal refusal = quotes::CheckOutputOptions(options);
+    if (listings && refusal == Refusal::NoOutputKind) refusal = Refusal::None;  // listings only
+    if (refusal != Refusal::None && !importing) {
         err << kProgram << ": " << Joined(quotes::RefusalText(refusal)) << '\n';
         return kBatchRefused;
     }
-    if (logFiles.empty() && tkrFiles.empty()) {
+    if (logFiles.empty() && tkrFiles.empty() && !importing) {
         err << kProgram << ": " << Joined(quotes::kNothingToProcess) << '\n';
         return kBatchRefused;
     }
-    if (!FolderUsable(parsed.tkrDir, err) || !FolderUsable(parsed.prnDir, err)) {
+    if (!FolderUsable(parsed.tkrDir, err) || !FolderUsable(parsed.prnDir, err) ||
+        !FolderUsable(parsed.xlsxDir, err) || !FolderUsable(parsed.csvDir, err)) {
         return kBatchFileError;
     }
 
@@ -555,6 +640,23 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kBatchRefused;
     }
 
+    if (importing) {
+        // The TKR folder as the run would use it, as a host folder.
+        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
+        if (!parsed.tkrDir && haveConfig) {
+            std::string dir = paths.tkrPath;
+            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+            if (dir.size() == 3) {
+                tkrFolder = dos->driveRoot(dir[0]);
+            } else if (dos->resolve(dir, tkrFolder) != 0) {
+                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
+                return kBatchFileError;
+            }
+        }
+        return ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""), tkrFolder,
+                         out, err);
+    }
+
     std::vector<Input> inputs;
     uint64_t totalBytes = 0;
     for (const auto* files : {&logFiles, &tkrFiles}) {
@@ -568,6 +670,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
                      totalBytes);
+    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
+    if (listings) hooks.listTo(listingWriter);
     RunState state;
     int64_t fileCount = 0;
     const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
@@ -601,7 +705,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     out.flush();
     if (interrupted) return kBatchInterrupted;
-    if (state.FileErrors > 0 || hooks.driveFailed()) return kBatchFileError;
+    if (state.FileErrors > 0 || hooks.driveFailed() || listingWriter.failures() > 0) {
+        return kBatchFileError;
+    }
     return kBatchOk;
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/chart_tool.h"
+#include "app/version.h"
 
 int main(int argc, char** argv) {
     app::ChartEnvironment env;
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     const char* term = std::getenv("TERM");
     env.noColor = std::getenv("NO_COLOR") != nullptr || term == nullptr ||
                   std::strcmp(term, "dumb") == 0;
-    env.version = TALLY_VERSION;
+    env.version = std::string(app::kVersion);
     return app::RunChart(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                          env);
 }

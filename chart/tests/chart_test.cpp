@@ -197,11 +197,11 @@ TEST(SvgChart, ChromiumShowsTheCloseLineWhereThePricesAre) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (!isLine(x, y)) continue;
-            const bool in = x >= panel.left - 2 && x <= panel.right + 2 && y >= panel.top - 2 &&
+            const bool within = x >= panel.left - 2 && x <= panel.right + 2 && y >= panel.top - 2 &&
                             y <= panel.bottom + 2;
-            ++(in ? inside : outside);
-            if (in && x < panel.left + 40) leftY += y, ++leftN;
-            if (in && x > panel.right - 40) rightY += y, ++rightN;
+            ++(within ? inside : outside);
+            if (within && x < panel.left + 40) leftY += y, ++leftN;
+            if (within && x > panel.right - 40) rightY += y, ++rightN;
         }
     }
     // A 2-pixel line across about 700 pixels, rising by most of the panel.

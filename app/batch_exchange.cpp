@@ -1,0 +1,93 @@
+#include "app/batch_exchange.h"
+
+#include <ostream>
+
+#include "exchange/import.h"
+#include "exchange/listings.h"
+#include "exchange/tidy.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kProgram = "tally-batch";
+
+void Report(const exchange::ImportResult& r, std::ostream& out) {
+    out << r.source.string() << ": " << r.added << " price line" << (r.added == 1 ? "" : "s")
+        << " added to " << r.tkrFile.string() << (r.created ? " (a new file)" : "") << ", "
+        << r.alreadyThere << " already there\n";
+}
+
+}  // namespace
+
+int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
+              const std::string& fullName, const std::filesystem::path& tkrFolder,
+              std::ostream& out, std::ostream& err) {
+    std::vector<exchange::ImportResult> results;
+    if (symbol) {
+        results.emplace_back();
+        exchange::ImportCsvFile(source, tkrFolder, *symbol, fullName, results.back());
+    } else {
+        exchange::ImportCsvFolder(source, tkrFolder, results);
+    }
+    int code = 0;
+    for (const exchange::ImportResult& r : results) {
+        if (!r.error.empty()) {
+            err << kProgram << ": " << r.error << '\n';
+            code = 1;
+        } else {
+            Report(r, out);
+        }
+    }
+    return code;
+}
+
+int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostream& out,
+         std::ostream& err) {
+    int code = 0;
+    for (const std::filesystem::path& file : files) {
+        exchange::TidyResult r;
+        if (!exchange::TidyTkrFile(file, !check, r)) {
+            err << kProgram << ": " << r.error << '\n';
+            code = 1;
+            continue;
+        }
+        const size_t n = r.repeated.size();
+        const std::string lines = std::to_string(n) + " repeated price line" + (n == 1 ? "" : "s");
+        if (check) {
+            for (const exchange::RepeatedLine& line : r.repeated) {
+                out << file.string() << ":" << line.line << ": repeats line " << line.firstLine
+                    << ": " << line.text << '\n';
+            }
+            out << file.string() << ": " << lines << " would be removed\n";
+            if (n != 0 && code == 0) code = kBatchTidyWouldRemove;
+        } else if (n == 0) {
+            out << file.string() << ": no repeated price line\n";
+        } else {
+            out << file.string() << ": " << lines << " removed; the old file is "
+                << r.backup.string() << '\n';
+        }
+    }
+    return code;
+}
+
+ListingWriter::ListingWriter(std::optional<std::filesystem::path> xlsxDir,
+                             std::optional<std::filesystem::path> csvDir, std::ostream& err)
+    : xlsxDir_(std::move(xlsxDir)),
+      csvDir_(std::move(csvDir)),
+      err_(err),
+      collector_([this](quotes::IssueHistory&& issue) { write(issue); }) {}
+
+void ListingWriter::write(const quotes::IssueHistory& issue) {
+    std::string error;
+    if (xlsxDir_ && !exchange::WriteWorkbook(issue, *xlsxDir_, error)) {
+        err_ << kProgram << ": " << error << '\n';
+        ++failures_;
+    }
+    if (csvDir_ && !exchange::WriteCsvListing(issue, *csvDir_, error)) {
+        err_ << kProgram << ": " << error << '\n';
+        ++failures_;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+// The batch tool's work in today's formats: importing CSV downloads into
+// TKR files, workbooks and CSV listings beside the PRN listings, and tidying
+// TKR histories.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quotes/history.h"
+
+namespace app {
+
+// Exit code of --tidy --check when it finds repeated lines.
+inline constexpr int kBatchTidyWouldRemove = 3;
+
+// --import-csv: a CSV file for the issue `symbol`, or a folder of them (each
+// named by its file), into the TKR folder. Reports each file on `out`, each
+// failure on `err`. Returns the exit code: 0, or 1 when a file could not be
+// imported.
+int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
+              const std::string& fullName, const std::filesystem::path& tkrFolder,
+              std::ostream& out, std::ostream& err);
+
+// --tidy: every file tidied (or, with `check`, its repeated lines reported).
+// Returns 0, 1 when a file could not be read or replaced, or
+// kBatchTidyWouldRemove when checking found lines to remove.
+int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostream& out,
+         std::ostream& err);
+
+// --xlsx and --csv: each issue's listing files, written when its table is
+// finished (an issue discarded after Esc writes none).
+class ListingWriter {
+  public:
+    ListingWriter(std::optional<std::filesystem::path> xlsxDir,
+                  std::optional<std::filesystem::path> csvDir, std::ostream& err);
+
+    quotes::HistoryCollector& collector() { return collector_; }
+    int failures() const { return failures_; }
+
+  private:
+    void write(const quotes::IssueHistory& issue);
+
+    std::optional<std::filesystem::path> xlsxDir_, csvDir_;
+    std::ostream& err_;
+    quotes::HistoryCollector collector_;
+    int failures_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,104 @@
+// The batch tool's options for today's formats: import, listings, tidy.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/batch_exchange.h"
+#include "app/batch_tool.h"
+#include "tests/support/temp_dir.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDownload =
+    "Date,Open,High,Low,Close,Adj Close,Volume\r\n"
+    "2024-03-14,1,172.5,170.01,171.13,1,60000000\r\n"
+    "2024-03-15,1,172.62,170.25,172.62,1,121000000\r\n";
+
+class BatchExchangeTest : public ::testing::Test {
+  protected:
+    BatchExchangeTest() {
+        env_.settings.dataFolder = tmp_.path();
+        env_.settings.homeDir = "C:\\";
+        env_.currentDirectory = tmp_.path();
+        tmp_.write("down/aapl.csv", kDownload);
+        for (const char* d : {"tkr", "prn", "books", "lists"}) tmp_.mkdir(d);
+    }
+    int run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunBatch(args, out_, err_, env_);
+    }
+    tally_test::TempDir tmp_;
+    BatchEnvironment env_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(BatchExchangeTest, ImportThenListingsCarryTheDownload) {
+    ASSERT_EQ(run({"--import-csv", "down/aapl.csv", "--issue", "AAPL", "--name", "Apple Inc",
+                   "--tkr-dir", "tkr"}),
+              kBatchOk)
+        << err_.str();
+    EXPECT_EQ(out_.str(), (tmp_.path() / "down/aapl.csv").string() + ": 2 price lines added to " +
+                              (tmp_.path() / "tkr/AAPL.TKR").string() +
+                              " (a new file), 0 already there\n");
+    ASSERT_EQ(run({"--import-csv", "down/aapl.csv", "--issue", "AAPL", "--tkr-dir", "tkr"}),
+              kBatchOk);
+    EXPECT_NE(out_.str().find(": 0 price lines added to"), std::string::npos) << out_.str();
+
+    ASSERT_EQ(run({"--no-tkr", "--prn=vhlc", "--prn-dir", "prn", "--xlsx", "books", "--csv",
+                   "lists", "tkr/AAPL.TKR"}),
+              kBatchOk)
+        << err_.str();
+    EXPECT_EQ(tmp_.read("lists/AAPL.csv"),
+              "Date,Volume,High,Low,Close\r\n2024-03-14,60000000,172.50,170.01,171.13\r\n"
+              "2024-03-15,121000000,172.62,170.25,172.62\r\n");
+    EXPECT_EQ(tmp_.read("prn/AAPL.PRN"),
+              "\"3/14/24\"    60000000   172.50   170.01   171.13 \r\n"
+              "\"3/15/24\"   121000000   172.62   170.25   172.62 \r\n");
+    EXPECT_TRUE(tmp_.read("books/AAPL.xlsx").starts_with("PK"));
+
+    // Listings alone are a kind of output.
+    ASSERT_EQ(run({"--no-tkr", "--csv", "lists", "tkr/AAPL.TKR"}), kBatchOk) << err_.str();
+}
+
+TEST_F(BatchExchangeTest, TidyAndItsCheck) {
+    run({"--import-csv", "down/aapl.csv", "--issue", "AAPL", "--tkr-dir", "tkr"});
+    const std::string once = tmp_.read("tkr/AAPL.TKR");
+    const std::string prices = once.substr(once.find(" 3/14/24"));
+    tmp_.write("tkr/AAPL.TKR", once + prices);
+    EXPECT_EQ(run({"--tidy", "--check", "tkr/AAPL.TKR"}), kBatchTidyWouldRemove);
+    EXPECT_NE(out_.str().find("AAPL.TKR:9: repeats line 7:  3/14/24"), std::string::npos)
+        << out_.str();
+    EXPECT_EQ(tmp_.read("tkr/AAPL.TKR"), once + prices);
+    EXPECT_EQ(run({"--tidy", "tkr/AAPL.TKR"}), kBatchOk);
+    EXPECT_EQ(tmp_.read("tkr/AAPL.TKR"), once);
+    EXPECT_EQ(tmp_.read("tkr/AAPL.TKR.BAK"), once + prices);
+    EXPECT_EQ(run({"--tidy", "--check", "tkr/AAPL.TKR"}), kBatchOk);
+    EXPECT_EQ(run({"--tidy", "tkr/NONE.TKR"}), kBatchFileError);
+}
+
+TEST_F(BatchExchangeTest, OptionsThatDoNotGoTogether) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--import-csv", "down/aapl.csv"}, "--import-csv FILE.csv needs --issue SYMBOL"},
+        {{"--import-csv", "down", "--issue", "X"},
+         "--import-csv DIR names each issue by its file: no --issue or --name"},
+        {{"--import-csv", "down/aapl.csv", "--issue", "X", "A.LOG"},
+         "--import-csv takes no FILE and no --tidy"},
+        {{"--issue", "X", "A.LOG"}, "--issue and --name go with --import-csv"},
+        {{"--check", "A.TKR"}, "--check goes with --tidy"},
+        {{"--tidy", "A.LOG"}, "--tidy takes TKR files only"},
+        {{"--tidy", "--csv", "lists", "A.TKR"}, "--tidy produces no listings"},
+    };
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(run(args), kBatchRefused) << message;
+        EXPECT_EQ(err_.str(), "tally-batch: " + message + "\n");
+    }
+    EXPECT_EQ(run({"--import-csv", "down/none.csv", "--issue", "X", "--tkr-dir", "tkr"}),
+              kBatchFileError);
+}
+
+}  // namespace
+}  // namespace app
