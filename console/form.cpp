@@ -103,7 +103,8 @@ bool IsUsableField(const FormField& field) {
 }
 
 void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& currentField,
-                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute) {
+                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute,
+                std::string_view refused) {
     MHTBINIT(machine, display);
     const FormLayout layout(fields);
     key.clear();
@@ -115,7 +116,7 @@ void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& cu
         FormField& field = fields[current];
         PlaceCursor(machine, field);
         STRINP(machine, field.value, field.mask, cursor, display, key, field.option,
-               field.concealed, attribute);
+               field.concealed, attribute, refused);
         currentField = static_cast<int16_t>(current + 1);
         if (key.empty() || EndsForm(key)) return;
 

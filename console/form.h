@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/helpers.h"
 
@@ -43,8 +44,9 @@ bool IsUsableField(const FormField& field);
 // the rightmost of the bottom row; a field entered anew starts at position 1.
 // `display` is read again (MHTBINIT) and gives the cursor shapes; every field
 // is drawn in `attribute`. A form without a usable field returns at once with
-// an empty key.
+// an empty key. No field takes a character of `refused` (STRINP buzzes).
 void FormEditor(host::Machine& machine, std::span<FormField> fields, int16_t& currentField,
-                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute);
+                int16_t& cursor, std::string& key, DisplayParams& display, int16_t attribute,
+                std::string_view refused = {});
 
 }  // namespace console

@@ -39,13 +39,15 @@ enum class Step { Clamp, Draw, SkipFixed };
 class FieldEditor {
   public:
     FieldEditor(host::Machine& machine, std::string text, const std::string& mask,
-                const DisplayParams& shapes, bool conceal, int16_t attribute)
+                const DisplayParams& shapes, bool conceal, int16_t attribute,
+                std::string_view refused)
         : machine_(machine),
           text_(std::move(text)),
           mask_(mask),
           shapes_(shapes),
           conceal_(conceal),
-          attribute_(attribute) {
+          attribute_(attribute),
+          refused_(refused) {
         const host::Cursor& at = machine.screen().cursor();
         origin_ = at.row * host::kColumns + at.col;
     }
@@ -84,6 +86,7 @@ class FieldEditor {
     const DisplayParams& shapes_;
     bool conceal_;
     int16_t attribute_;
+    std::string_view refused_;
     int origin_ = 0;  // screen cell of position 1, row * 80 + column, 0-based
     bool insert_ = false;
     int direction_ = 1;
@@ -297,7 +300,8 @@ std::string FieldEditor::Run(int16_t& cursor, int16_t keyOption) {
         // Control characters (Tab, Ctrl combinations) are never field text:
         // a line feed in a value would break the one-line tkr.cfg.
         const bool control = static_cast<uint8_t>(typed) < ' ';
-        if (control || !AcceptMaskChar(MaskAt(pos), typed, stored)) {
+        const bool refused = refused_.find(typed) != std::string_view::npos;
+        if (control || refused || !AcceptMaskChar(MaskAt(pos), typed, stored)) {
             Buzz();
             next = Step::SkipFixed;
             continue;
@@ -368,7 +372,7 @@ bool AcceptMaskChar(uint8_t maskChar, char typed, char& stored) {
 
 void STRINP(host::Machine& machine, std::string& value, std::string& mask, int16_t& cursor,
             const DisplayParams& shapes, std::string& exitKey, int16_t keyOption, bool conceal,
-            int16_t attribute) {
+            int16_t attribute, std::string_view refused) {
     if (std::all_of(mask.begin(), mask.end(),
                     [](char m) { return IsFixed(static_cast<uint8_t>(m)); })) {
         value.clear();
@@ -381,7 +385,7 @@ void STRINP(host::Machine& machine, std::string& value, std::string& mask, int16
     if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; }))
         std::fill(text.begin(), text.end(), kFieldFill);
 
-    FieldEditor editor(machine, std::move(text), mask, shapes, conceal, attribute);
+    FieldEditor editor(machine, std::move(text), mask, shapes, conceal, attribute, refused);
     exitKey = editor.Run(cursor, keyOption);
     value = editor.Finish();
 }

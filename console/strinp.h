@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/helpers.h"
 
@@ -54,8 +55,10 @@ bool AcceptMaskChar(uint8_t maskChar, char typed, char& stored);
 // in insert mode). `keyOption` is handed to MHINKEY, which ignores it. With
 // `conceal` the field is drawn with an asterisk for every position up to the
 // last one that holds a character; its text never reaches the screen.
+// Characters in `refused` are refused in every position, whatever the mask
+// says, with the buzz of any refused key.
 void STRINP(host::Machine& machine, std::string& value, std::string& mask, int16_t& cursor,
             const DisplayParams& shapes, std::string& exitKey, int16_t keyOption, bool conceal,
-            int16_t attribute);
+            int16_t attribute, std::string_view refused = {});
 
 }  // namespace console

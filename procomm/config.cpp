@@ -154,16 +154,16 @@ std::string FormatConfig(const Config& c) {
 }
 
 void ReadConfig(host::Machine& machine, Config& config, const std::string& homeDir,
-                bool& configureOption) {
+                bool& configureOption, const std::function<void()>& firstTimeSetup) {
     const std::string path = homeDir + std::string(kConfigFileName);
     int16_t result = 0;
     services::FileExists(machine, path, result);
     if (configureOption || result != 0) {
-        if (result != 0) {
-            EndWithMessage(machine, "Configuration file " + path + " not found.",
-                           "The configuration screen that sets it up is not available yet.");
-        }
-        // Option C with a file present: read the file as it stands.
+        console::CLEAR(machine, 1, 1, host::kRows, host::kColumns, ' ', 0x07);
+        machine.screen().cursor().row = 0;
+        machine.screen().cursor().col = 0;
+        configureOption = true;
+        firstTimeSetup();
         configureOption = false;
     }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,12 +50,14 @@ void SplitProcommItem(std::string_view item, Config& config);
 
 namespace procomm {
 
-// Reads `homeDir` + "tkr.cfg" into `config`. A missing file (or option C,
-// `configureOption`, which is cleared once it is dealt with) needs the
-// configuration screen; a file that cannot be used ends the program with its
-// message (host::EndProgram).
+// Reads `homeDir` + "tkr.cfg" into `config`. When the file is missing or
+// option C was given (`configureOption`), the screen is cleared and
+// `firstTimeSetup` runs first with `configureOption` set (it returns only
+// once it wrote the file, or ends the program); the option is cleared
+// afterwards. A file that cannot be used ends the program with its message
+// (host::EndProgram).
 void ReadConfig(host::Machine& machine, Config& config, const std::string& homeDir,
-                bool& configureOption);
+                bool& configureOption, const std::function<void()>& firstTimeSetup);
 
 // Writes `config` to HomeDir + "tkr.cfg" (readable by its owner only, replaced
 // whole). Returns 0 or the DOS result code.

@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include "shell/config_command.h"
 #include "shell/file_commands.h"
 #include "shell/process_run.h"
 
@@ -9,7 +10,6 @@ namespace {
 
 // The commands whose modules are not wired into this build yet. Each does
 // nothing; the dispatch then ends the key the way it always ends.
-void ConfigureNotWired(Program&) {}
 void ProcommNotWired(Program&) {}
 void WordProcessorNotWired(Program&) {}
 void ScriptRequestNotWired(Program&) {}
@@ -19,7 +19,7 @@ void SpreadsheetNotWired(Program&) {}
 
 Commands DefaultCommands() {
     Commands c;
-    c.configure = ConfigureNotWired;
+    c.configure = RunConfigScreen;
     c.procomm = ProcommNotWired;
     c.wordProcessor = WordProcessorNotWired;
     c.scriptRequest = ScriptRequestNotWired;

@@ -11,6 +11,7 @@
 #include "services/strings.h"
 #include "services/video.h"
 #include "procomm/config.h"
+#include "shell/config_command.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -122,7 +123,7 @@ void RunTally(Program& p, std::string_view commandLine) {
     }
     s.startAttribute = StartAttribute(m);
     FindHomeDirectory(m, s);
-    procomm::ReadConfig(m, p.config, s.HomeDir, s.ConfigureOption);
+    procomm::ReadConfig(m, p.config, s.HomeDir, s.ConfigureOption, [&p] { RunConfigScreen(p); });
 
     console::ShadowOn(p.painter, 0, 0x07);
     console::DetectVideo(m, p.painter);

@@ -31,12 +31,13 @@ class StrinpTest : public ConsoleTest {
   protected:
     // Edits the field at (kRow, kCol) with the keys scripted so far; every
     // key must be used up.
-    Edited Edit(std::string value, std::string mask, int16_t cursor = 1, bool conceal = false) {
+    Edited Edit(std::string value, std::string mask, int16_t cursor = 1, bool conceal = false,
+                std::string_view refused = {}) {
         MHTBINIT(machine(), display);
         machine().screen().cursor().row = kRow - 1;
         machine().screen().cursor().col = kCol - 1;
         std::string key = "unset";
-        STRINP(machine(), value, mask, cursor, display, key, 0, conceal, kAttr);
+        STRINP(machine(), value, mask, cursor, display, key, 0, conceal, kAttr, refused);
         EXPECT_TRUE(backend().scriptDone()) << backend().stepsLeft() << " script steps unused";
         EXPECT_EQ(checksRun_, checksScripted_) << "a check of the script never ran";
         return {value, mask, key, cursor};
@@ -378,6 +379,13 @@ TEST_F(StrinpTest, AConcealedFieldNeverShowsItsText) {
                 << "frame " << f << " shows '" << ch << "' at position " << i + 1;
         }
     }
+}
+
+TEST_F(StrinpTest, RefusedCharactersBuzzWhateverTheMaskAccepts) {
+    backend().type("a\"b").key("enter");
+    const Edited e = Edit("", "????", 1, false, "\"");
+    EXPECT_EQ(e.value, "ab");
+    EXPECT_EQ(Buzzes(), 1);
 }
 
 // Overwrite and insert cursors of both display kinds, as the terminal is

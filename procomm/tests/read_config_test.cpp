@@ -2,6 +2,8 @@
 // used ends the program with its message on the screen.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "host/exit.h"
@@ -21,18 +23,57 @@ protected:
     // Runs ReadConfig; returns the EndProgram it ended with, if any.
     std::optional<host::EndProgram> Read() {
         try {
-            ReadConfig(t.machine(), config, homeDir, configureOption);
+            ReadConfig(t.machine(), config, homeDir, configureOption, [this] { RunSetup(); });
         } catch (const host::EndProgram& end) {
             return end;
         }
         return std::nullopt;
     }
 
+    // First-time setup as ReadConfig runs it: the option is set meanwhile,
+    // the screen was cleared; it writes `setupWrites`.
+    void RunSetup() {
+        ++setups;
+        EXPECT_TRUE(configureOption);
+        EXPECT_EQ(t.rowText(1), std::string(80, ' '));
+        t.data().write("tkr.cfg", setupWrites);
+    }
+
     tally_test::TestMachine t;
     std::string homeDir = "C:\\";
     bool configureOption = false;
     Config config;
+    int setups = 0;
+    std::string setupWrites = kGood;
 };
+
+TEST_F(ReadConfigTest, AMissingFileOrOptionCRunsSetupFirstAndReadsWhatItWrote) {
+    struct Case {
+        const char* what;
+        bool optionC;
+        const char* fileBefore;  // nullptr: none
+    } const cases[] = {{"no file", false, nullptr},
+                       {"option C with a file", true, "\"C:\\OLD\\\"\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(t.data().path() / "tkr.cfg");
+        if (c.fileBefore) t.data().write("tkr.cfg", c.fileBefore);
+        t.machine().screen().put(0, 0, 0, 'x', 0x07);
+        setups = 0;
+        configureOption = c.optionC;
+        ASSERT_FALSE(Read());
+        EXPECT_EQ(setups, 1);
+        EXPECT_FALSE(configureOption);
+        EXPECT_EQ(config.logPath, "C:\\LOG\\");
+        EXPECT_EQ(config.cisPassword, "SECRET              ");
+    }
+}
+
+TEST_F(ReadConfigTest, AGoodFileWithoutOptionCRunsNoSetup) {
+    t.data().write("tkr.cfg", kGood);
+    ASSERT_FALSE(Read());
+    EXPECT_EQ(setups, 0);
+}
 
 TEST_F(ReadConfigTest, ReadsAGoodFile) {
     t.data().write("tkr.cfg", kGood);
@@ -86,7 +127,6 @@ TEST_F(ReadConfigTest, BadKindUnreadableAndMissingFilesEndWithAMessage) {
          [](auto& d) { d.write("tkr.cfg", "a,b,c,d,70000,f,g,h,i,j\r\n"); },
          "Configuration file contains incorrect information."},
         {"a folder in its place", [](auto& d) { d.mkdir("tkr.cfg"); }, "reading configuration file"},
-        {"missing", [](auto&) {}, "not found"},
     };
     for (const auto& c : cases) {
         tally_test::TestMachine fresh;
@@ -95,7 +135,7 @@ TEST_F(ReadConfigTest, BadKindUnreadableAndMissingFilesEndWithAMessage) {
         bool configure = false;
         bool ended = false;
         try {
-            ReadConfig(fresh.machine(), cfg, "C:\\", configure);
+            ReadConfig(fresh.machine(), cfg, "C:\\", configure, [] { FAIL() << "setup ran"; });
         } catch (const host::EndProgram& end) {
             ended = true;
             EXPECT_EQ(end.exitCode, 1) << c.name;

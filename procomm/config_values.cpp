@@ -1,0 +1,160 @@
+#include "procomm/config_values.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/dos_fs.h"
+#include "services/files.h"
+
+namespace procomm {
+
+namespace {
+
+constexpr std::string_view kSetupPath = "C:\\";
+constexpr std::string_view kSetupDialEntry = " 1";
+constexpr std::string_view kEmptyDialEntry = "3 ";
+
+std::string LeftAligned(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string Capitals(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string WithoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string DataDirectory(const std::string& field) {
+    std::string dir = Capitals(WithoutBlanks(field));
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) ==
+               std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+// The size of the first file the search finds, or -1.
+int32_t FileSize(host::DosFs& fs, const std::string& pattern) {
+    int16_t attributes = 0, result = 0;
+    std::string time = "00:00:00", date = "00/00/00", name(13, ' ');
+    int32_t size = 0;
+    services::FindFile(fs, attributes, time, date, size, pattern, name, 1, result);
+    return result == host::dos::kOk ? size : -1;
+}
+
+}  // namespace
+
+ConfigFieldTexts SetupFieldTexts() {
+    const std::string path(kSetupPath);
+    return {path, path, path, path, path, path, std::string(kEmptyAccount), "",
+            std::string(kSetupDialEntry)};
+}
+
+ConfigFieldTexts NormalFieldTexts(const Config& c) {
+    std::string dial = c.dialEntry.substr(std::min(c.dialEntry.find_first_not_of(' '),
+                                                   c.dialEntry.size()));
+    if (dial.empty()) dial = kEmptyDialEntry;
+    return {LeftAligned(c.logPath, kPathWidth),
+            LeftAligned(c.tkrPath, kPathWidth),
+            LeftAligned(c.prnPath, kPathWidth),
+            LeftAligned(c.procommDir + c.procommProgram, kPathWidth),
+            LeftAligned(c.wordProcessor, kPathWidth),
+            LeftAligned(c.spreadsheet, kPathWidth),
+            c.cisAccount.empty() ? std::string(kEmptyAccount) : c.cisAccount,
+            LeftAligned(c.cisPassword, kPathWidth),
+            dial};
+}
+
+ConfigFieldTexts RefusedFieldTexts(const Config& c) {
+    return {LeftAligned(c.logPath, kPathWidth),
+            LeftAligned(c.tkrPath, kPathWidth),
+            LeftAligned(c.prnPath, kPathWidth),
+            LeftAligned(c.procommDir + c.procommProgram, kPathWidth),
+            LeftAligned(c.wordProcessor, kPathWidth),
+            LeftAligned(c.spreadsheet, kPathWidth),
+            c.cisAccount,
+            LeftAligned(c.cisPassword, kPathWidth),
+            c.dialEntry};
+}
+
+Config CleanFieldTexts(const ConfigFieldTexts& f) {
+    Config c;
+    c.logPath = DataDirectory(f[0]);
+    c.tkrPath = DataDirectory(f[1]);
+    c.prnPath = DataDirectory(f[2]);
+    SplitProcommItem(Capitals(WithoutBlanks(f[3])), c);
+    c.procommKind = KindProcomm;
+    c.wordProcessor = Capitals(WithoutBlanks(f[4]));
+    c.spreadsheet = Capitals(WithoutTrailingBlanks(f[5]));
+    c.cisAccount = f[6];
+    c.cisPassword = LeftAligned(Capitals(f[7]), std::max(kPathWidth, f[7].size()));
+    c.dialEntry = f[8];
+    return c;
+}
+
+int16_t ProcommKindOf(host::DosFs& fs, const std::string& procommDir,
+                      const std::string& procommProgram) {
+    if (!SameName(procommProgram, "PCPLUS") && !SameName(procommProgram, "PCPLUS.EXE"))
+        return KindProcomm;
+    const std::string path = procommDir + procommProgram;
+    int32_t size = -1;
+    if (procommProgram.find('.') == std::string::npos) size = FileSize(fs, path + ".EXE");
+    if (size < 0) size = FileSize(fs, path);
+    return size >= kPlusProcBytes ? KindPlusProc : KindPlus;
+}
+
+std::string DirectoryPart(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool CheckDirectory(host::DosFs& fs, std::string directory) {
+    if (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    int16_t result = 0;
+    services::DirExists(fs, directory, result);
+    switch (result) {
+        case host::dos::kOk:
+            return true;
+        case host::dos::kNoMoreFiles:
+            return false;
+        case host::dos::kPathNotFound: {
+            // A directory on the way is missing, or the drive cannot be
+            // reached: the drive decides.
+            const unsigned char letter = directory.empty() ? 0 : directory[0];
+            const int16_t drive =
+                std::isalpha(letter) ? static_cast<int16_t>(std::toupper(letter) - 'A' + 1) : -1;
+            std::string current(64, ' ');
+            int32_t freeBytes = 0, totalBytes = 0;
+            int16_t info = 0;
+            services::DiskInfo(fs, drive, current, freeBytes, totalBytes, info);
+            return info == host::dos::kOk;
+        }
+        default:  // a file of that name, or a drive error
+            return true;
+    }
+}
+
+int16_t FirstRefusedDirectory(host::DosFs& fs, const Config& c) {
+    const std::string directories[] = {c.logPath,    c.tkrPath,
+                                       c.prnPath,    c.procommDir,
+                                       DirectoryPart(c.wordProcessor), DirectoryPart(c.spreadsheet)};
+    for (int16_t i = 0; i < 6; ++i)
+        if (!CheckDirectory(fs, directories[i])) return static_cast<int16_t>(i + 1);
+    return 0;
+}
+
+}  // namespace procomm
