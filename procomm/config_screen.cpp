@@ -35,15 +35,15 @@ struct FieldSpec {
 };
 
 constexpr std::array<FieldSpec, kConfigFieldCount> kFields = {{
-    {6, 37, kPathMask},               // LOG files
-    {7, 37, kPathMask},               // TKR files
-    {8, 37, kPathMask},               // PRN files
-    {12, 39, kPathMask},              // PROCOMM
-    {13, 39, kPathMask},              // WORD PROCESSOR
-    {14, 39, kPathMask},              // SPREAD SHEET
-    {18, 43, "##### ####"},           // CIS account number
-    {19, 33, "????????????????????"}, // Password
-    {20, 42, "##"},                   // Dialing directory #
+    {6, 37, kPathMask},                // LOG files
+    {7, 37, kPathMask},                // TKR files
+    {8, 37, kPathMask},                // PRN files
+    {12, 39, kPathMask},               // PROCOMM
+    {13, 39, kPathMask},               // WORD PROCESSOR
+    {14, 39, kPathMask},               // SPREAD SHEET
+    {18, 43, "##### ####"},            // CIS account number
+    {19, 33, "????????????????????"},  // Password
+    {20, 42, "##"},                    // Dialing directory #
 }};
 
 // tkr.cfg holds its values between double quotes and has no escape, so a
@@ -78,7 +78,8 @@ std::string Shown(const std::string& value, size_t width, bool concealed) {
     std::string shown = value.substr(0, width);
     if (concealed) {
         const size_t last = shown.find_last_not_of(' ');
-        if (last != std::string::npos) std::fill(shown.begin(), shown.begin() + long(last) + 1, '*');
+        if (last != std::string::npos)
+            std::fill(shown.begin(), shown.begin() + long(last) + 1, '*');
     }
     shown.resize(width, ' ');
     return shown;
@@ -167,9 +168,9 @@ Ending EditUntilAccepted(ConfigScreenContext& s, ConfigForm& form, Config& worki
 // with A the end of the program.
 void DriveDialog(ConfigScreenContext& s) {
     using namespace console::dialog;
-    const char answer = console::RunDialog(
-        s.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
-               AlertTone, WaitChar});
+    const char answer =
+        console::RunDialog(s.ui, {ShadowOff, Paint(console::kMessageFrame),
+                                  Paint(kDriveNotResponding), ShadowOn, AlertTone, WaitChar});
     if (!console::IsAbort(answer)) return;
     s.ui.Blank(1, 1, host::kRows, host::kColumns, s.startAttribute);
     s.ui.Locate(1, 1);
@@ -210,8 +211,7 @@ void ConfigScreen(ConfigScreenContext& s, Config& config, bool configureOption) 
             form.Fill(NormalFieldTexts(working));
             continue;
         }
-        const std::string message =
-            WriteErrorText(code, s.homeDir + std::string(kConfigFileName));
+        const std::string message = WriteErrorText(code, s.homeDir + std::string(kConfigFileName));
         s.ui.Locate(host::kRows, 1);
         s.ui.Print(message);
         s.ui.AlertTone();

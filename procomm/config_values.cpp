@@ -60,13 +60,20 @@ int32_t FileSize(host::DosFs& fs, const std::string& pattern) {
 
 ConfigFieldTexts SetupFieldTexts() {
     const std::string path(kSetupPath);
-    return {path, path, path, path, path, path, std::string(kEmptyAccount), "",
+    return {path,
+            path,
+            path,
+            path,
+            path,
+            path,
+            std::string(kEmptyAccount),
+            "",
             std::string(kSetupDialEntry)};
 }
 
 ConfigFieldTexts NormalFieldTexts(const Config& c) {
-    std::string dial = c.dialEntry.substr(std::min(c.dialEntry.find_first_not_of(' '),
-                                                   c.dialEntry.size()));
+    std::string dial =
+        c.dialEntry.substr(std::min(c.dialEntry.find_first_not_of(' '), c.dialEntry.size()));
     if (dial.empty()) dial = kEmptyDialEntry;
     return {LeftAligned(c.logPath, kPathWidth),
             LeftAligned(c.tkrPath, kPathWidth),
@@ -149,9 +156,12 @@ bool CheckDirectory(host::DosFs& fs, std::string directory) {
 }
 
 int16_t FirstRefusedDirectory(host::DosFs& fs, const Config& c) {
-    const std::string directories[] = {c.logPath,    c.tkrPath,
-                                       c.prnPath,    c.procommDir,
-                                       DirectoryPart(c.wordProcessor), DirectoryPart(c.spreadsheet)};
+    const std::string directories[] = {c.logPath,
+                                       c.tkrPath,
+                                       c.prnPath,
+                                       c.procommDir,
+                                       DirectoryPart(c.wordProcessor),
+                                       DirectoryPart(c.spreadsheet)};
     for (int16_t i = 0; i < 6; ++i)
         if (!CheckDirectory(fs, directories[i])) return static_cast<int16_t>(i + 1);
     return 0;

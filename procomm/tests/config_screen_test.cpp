@@ -2,11 +2,10 @@
 // C:, a script of keys in; screen, tkr.cfg and sounds checked out.
 #include "procomm/config_screen.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -306,7 +305,8 @@ TEST(Password, IsNeverShownInClear) {
             std::string screen;
             for (size_t i = 0; i < cells.size(); i += 2) screen += char(cells[i]);
             for (const char* secret : {"SECRET", "HIDD", "hidd", "DWN", "dwn"})
-                EXPECT_EQ(screen.find(secret), std::string::npos) << "frame " << f << ": " << secret;
+                EXPECT_EQ(screen.find(secret), std::string::npos)
+                    << "frame " << f << ": " << secret;
             for (int col = 33; col < 53; ++col) {
                 const char ch = screen[size_t(18 * 80 + col - 1)];
                 EXPECT_TRUE(ch == '*' || ch == ' ' || ch == console::kFieldFill)
@@ -385,8 +385,9 @@ TEST(FailedWrite, LeavesTheOldFileAndConfigAndIsReported) {
                 EXPECT_NE(end->message.find("tkr.cfg"), std::string::npos) << end->message;
                 EXPECT_EQ(end->message.find("SECRET"), std::string::npos);
             }
-            EXPECT_EQ(std::distance(fs::directory_iterator(s.data.path()), fs::directory_iterator{}),
-                      8) << "a temporary file was left";
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(s.data.path()), fs::directory_iterator{}), 8)
+                << "a temporary file was left";
         }
     }
     EXPECT_GE(made, 4);
@@ -438,7 +439,8 @@ TEST(FailedWrite, ADriveThatDoesNotRespondInSetupModeEndsTheProgram) {
     EXPECT_EQ(end->exitCode, 1);
     EXPECT_EQ(CountAlertTones(s.sounds()), 1);
     bool shown = false;
-    for (int r = 1; r <= 25; ++r) shown |= s.row(r).find("Disk drive not responding.") != std::string::npos;
+    for (int r = 1; r <= 25; ++r)
+        shown |= s.row(r).find("Disk drive not responding.") != std::string::npos;
     EXPECT_TRUE(shown);
 }
 

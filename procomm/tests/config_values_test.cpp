@@ -49,9 +49,15 @@ TEST(ConfigFieldTexts, SetupAndNormalStartingValues) {
 }
 
 TEST(ConfigFieldTexts, CleaningTheForm) {
-    ConfigFieldTexts f = {"c:\\log",        "C:\\MY LOG",   "C:\\PRN\\",
-                          "c:\\pc plus\\pcplus", "C:\\WP 51\\WP", "c:\\lotus\\123 x   ",
-                          "12345,6789",    "secret",       "12"};
+    ConfigFieldTexts f = {"c:\\log",
+                          "C:\\MY LOG",
+                          "C:\\PRN\\",
+                          "c:\\pc plus\\pcplus",
+                          "C:\\WP 51\\WP",
+                          "c:\\lotus\\123 x   ",
+                          "12345,6789",
+                          "secret",
+                          "12"};
     const Config c = CleanFieldTexts(f);
     EXPECT_EQ(c.logPath, "C:\\LOG\\");
     EXPECT_EQ(c.tkrPath, "C:\\MYLOG\\");
