@@ -3,7 +3,10 @@
 #   cmake --build build/x --target package    (or: cd build/x && cpack -G DEB)
 
 # The demo data folder, for a first look: copy it and point --data at the copy.
+# The demo's Procomm, word processor and spreadsheet are scripts: they keep
+# their exec bits.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tally/demo
+        USE_SOURCE_PERMISSIONS
         PATTERN ".gitkeep" EXCLUDE)
 
 set(CPACK_GENERATOR DEB)

@@ -65,6 +65,11 @@ void Ui::Blank(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t
     services::DrawBox(machine_, 1, ' ', attr, 0, top, left, bottom, right);
 }
 
+void Ui::ClearScreen() {
+    Blank(1, 1, host::kRows, host::kColumns, AttributeOf(colours_));
+    Locate(1, 1);
+}
+
 void Ui::Paint(int number) { PaintStored(machine_, painter_, number); }
 void Ui::ShadowOn() { console::ShadowOn(painter_, 0, 0x07); }
 void Ui::ShadowOff() { console::ShadowOff(painter_); }

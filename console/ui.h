@@ -67,6 +67,8 @@ class Ui {
     void Recolour(int16_t row, int16_t col, int16_t attr, int16_t count);
     // Blanks rows top..bottom, columns left..right in the attribute.
     void Blank(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attr);
+    // The whole screen blank in the current colours, the cursor top left.
+    void ClearScreen();
 
     // --- Stored screens at their stored position, and the drop shadow -----
     void Paint(int number);

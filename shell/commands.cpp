@@ -2,6 +2,7 @@
 
 #include "shell/config_command.h"
 #include "shell/file_commands.h"
+#include "shell/launch_commands.h"
 #include "shell/process_run.h"
 
 namespace shell {
@@ -10,20 +11,17 @@ namespace {
 
 // The commands whose modules are not wired into this build yet. Each does
 // nothing; the dispatch then ends the key the way it always ends.
-void ProcommNotWired(Program&) {}
-void WordProcessorNotWired(Program&) {}
 void ScriptRequestNotWired(Program&) {}
-void SpreadsheetNotWired(Program&) {}
 
 }  // namespace
 
 Commands DefaultCommands() {
     Commands c;
     c.configure = RunConfigScreen;
-    c.procomm = ProcommNotWired;
-    c.wordProcessor = WordProcessorNotWired;
+    c.procomm = StartProcomm;
+    c.wordProcessor = StartWordProcessor;
     c.scriptRequest = ScriptRequestNotWired;
-    c.spreadsheet = SpreadsheetNotWired;
+    c.spreadsheet = StartSpreadsheet;
     c.deleteFiles = DeleteMarkedFiles;
     c.renameFile = RenameChosenFile;
     c.processMarkedFiles = ProcessMarkedFiles;

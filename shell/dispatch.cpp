@@ -137,11 +137,16 @@ Step Configure(Program& p, std::optional<PanelKind>) {
     p.commands.configure(p);
     return Step::Restart();
 }
+// The outside programs start on a cleared screen; Procomm's keys are
+// flushed after it.
 Step Procomm(Program& p, std::optional<PanelKind>) {
+    p.ui.ClearScreen();
     p.commands.procomm(p);
+    p.ui.FlushKeys();
     return Step::Restart();
 }
 Step WordProcessor(Program& p, std::optional<PanelKind>) {
+    p.ui.ClearScreen();
     p.commands.wordProcessor(p);
     return Step::Restart();
 }
@@ -152,6 +157,7 @@ Step ScriptRequest(Program& p, std::optional<PanelKind>) {
     return Step::Restart();
 }
 Step Spreadsheet(Program& p, std::optional<PanelKind>) {
+    p.ui.ClearScreen();
     p.commands.spreadsheet(p);
     return Step::Restart();
 }

@@ -10,6 +10,7 @@
 #include "console/ui.h"
 #include "procomm/config.h"
 #include "quotes/run_hooks.h"
+#include "services/execute.h"
 #include "services/line_store.h"
 #include "shell/commands.h"
 #include "shell/startup_values.h"
@@ -45,6 +46,8 @@ struct Program {
     quotes::RunState run;
     // The line stores (the file viewer keeps its lines in store 1).
     services::LineStore lineStore;
+    // What the execution service keeps between its calls (swap file, marker).
+    services::ShellState shell;
     Commands commands;
 
     FileList& list(PanelKind kind) { return lists[static_cast<size_t>(kind)]; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # TALLY on a copy of the demo data in a real 80 x 25 terminal: the splash, the
-# main screen with the demo's LOG files, the exit question, and the terminal
-# left as it was found.
+# main screen with the demo's LOG files, the demo's spreadsheet (F6) and back,
+# the exit question, and the terminal left as it was found.
 set -euo pipefail
 tally=$1
 source_dir=$2
@@ -29,6 +29,10 @@ wait_for "Press Any Key to Continue" "the splash"
 tmux -L "$sock" send-keys x
 wait_for "Historical Price Tool" "the main screen"
 wait_for ".LOG" "the demo's LOG files in their panel"
+tmux -L "$sock" send-keys F6
+wait_for "No PRN listings yet" "the demo's spreadsheet"
+tmux -L "$sock" send-keys Enter
+wait_for "Historical Price Tool" "the main screen after the spreadsheet"
 tmux -L "$sock" send-keys Escape
 wait_for "Exit Program (y/N)" "the exit question"
 tmux -L "$sock" send-keys y
