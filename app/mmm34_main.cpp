@@ -3,8 +3,10 @@
 // pseudo-terminal tally-procomm gives it), or on one TCP connection of the
 // loopback interface with --listen.
 //
-//   tally-mmm34 --account ACCOUNT --password PASSWORD [--latest MM-DD-YYYY] [--listen PORT]
+//   tally-mmm34 --account ACCOUNT [--password PASSWORD] [--latest MM-DD-YYYY] [--listen PORT]
 //
+// Without --password the password is taken from TALLY_MMM34_PASSWORD (which
+// keeps it off the command line that every user can see).
 // Exit codes: 0 the session ended (log-off or hang-up), 1 error, 2 usage,
 // 3 the log-in was refused.
 #include <arpa/inet.h>
@@ -13,20 +15,23 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "modem/calendar.h"
 #include "modem/quotes_service.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: tally-mmm34 --account ACCOUNT --password PASSWORD [--latest MM-DD-YYYY] "
+    "usage: tally-mmm34 --account ACCOUNT [--password PASSWORD] [--latest MM-DD-YYYY] "
     "[--listen PORT]\n"
     "A simulated historical quotes service (synthetic prices) for tally-procomm.\n"
+    "  --password  the password it accepts (default: $TALLY_MMM34_PASSWORD)\n"
     "  --latest    the latest date on record (default: the last trading day before today)\n"
     "  --listen    serve one connection on 127.0.0.1:PORT instead of standard input/output\n"
     "Exit codes: 0 the session ended, 1 error, 2 usage, 3 the log-in was refused.\n";
@@ -52,6 +57,10 @@ int main(int argc, char** argv) {
         const std::string& a = args[i];
         if (a == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "tally-mmm34 " << app::kVersion << "\n";
             return 0;
         }
         if (i + 1 >= args.size()) {
@@ -83,8 +92,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!havePassword) {
+        if (const char* p = std::getenv(modem::kServicePasswordVariable)) {
+            options.password = p;
+            havePassword = true;
+        }
+    }
+    ::unsetenv(modem::kServicePasswordVariable);
     if (!haveAccount || !havePassword) {
-        std::cerr << "tally-mmm34: --account and --password are needed\n" << kUsage;
+        std::cerr << "tally-mmm34: --account and a password (--password or "
+                  << modem::kServicePasswordVariable << ") are needed\n"
+                  << kUsage;
         return 2;
     }
     if (port < 0) {

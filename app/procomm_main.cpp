@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "host/settings.h"
 #include "modem/runner.h"
 
@@ -60,6 +61,10 @@ std::filesystem::path ServiceProgram() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "tally-procomm " << app::kVersion << "\n";
+        return modem::kRunOk;
+    }
     modem::RunnerOptions options;
     bool help = false;
     std::string error;

@@ -30,7 +30,8 @@ bool Reaped(pid_t pid, int millis) {
 
 }  // namespace
 
-bool Link::startOnPty(const std::vector<std::string>& argv, std::string& error) {
+bool Link::startOnPty(const std::vector<std::string>& argv, std::string& error,
+                      const std::vector<std::pair<std::string, std::string>>& environment) {
     hangUp();
     termios raw{};
     ::cfmakeraw(&raw);
@@ -46,6 +47,7 @@ bool Link::startOnPty(const std::vector<std::string>& argv, std::string& error) 
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);
         ::execvp(args[0], args.data());
@@ -59,16 +61,17 @@ bool Link::startOnPty(const std::vector<std::string>& argv, std::string& error) 
     return true;
 }
 
-bool Link::openProgram(const std::vector<std::string>& argv, std::string& error) {
+bool Link::openProgram(const std::vector<std::string>& argv, std::string& error,
+                       const std::vector<std::pair<std::string, std::string>>& environment) {
     if (argv.empty()) {
         error = "no program to start";
         return false;
     }
-    return startOnPty(argv, error);
+    return startOnPty(argv, error, environment);
 }
 
 bool Link::openCommand(const std::string& command, std::string& error) {
-    return startOnPty({"/bin/sh", "-c", command}, error);
+    return startOnPty({"/bin/sh", "-c", command}, error, {});
 }
 
 bool Link::openTcp(const std::string& host, const std::string& port, int timeoutSeconds,

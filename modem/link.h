@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace modem {
@@ -18,8 +19,10 @@ class Link {
     Link& operator=(const Link&) = delete;
 
     // Starts argv[0] (searched on PATH when it has no slash) on a
-    // pseudo-terminal in raw mode. False with `error` when it cannot start.
-    bool openProgram(const std::vector<std::string>& argv, std::string& error);
+    // pseudo-terminal in raw mode, with `environment` (NAME, value) added to
+    // what it inherits. False with `error` when it cannot start.
+    bool openProgram(const std::vector<std::string>& argv, std::string& error,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
     // The same for "/bin/sh -c command".
     bool openCommand(const std::string& command, std::string& error);
     // Connects within `timeoutSeconds`.
@@ -40,7 +43,8 @@ class Link {
     void hangUp();
 
   private:
-    bool startOnPty(const std::vector<std::string>& argv, std::string& error);
+    bool startOnPty(const std::vector<std::string>& argv, std::string& error,
+                    const std::vector<std::pair<std::string, std::string>>& environment);
     int fd_ = -1;
     pid_t child_ = -1;
 };

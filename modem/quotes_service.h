@@ -25,6 +25,11 @@
 
 namespace modem {
 
+// The password the service accepts can come in this environment variable
+// instead of on its command line, where every user of the machine could
+// read it; tally-procomm hands a dialing entry's password over this way.
+inline constexpr char kServicePasswordVariable[] = "TALLY_MMM34_PASSWORD";
+
 struct ServiceOptions {
     std::string account;                  // compared without surrounding blanks
     std::string password;                 // compared without trailing blanks

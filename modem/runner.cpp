@@ -18,6 +18,7 @@
 #include "modem/dial_dir.h"
 #include "modem/link.h"
 #include "modem/script_lang.h"
+#include "modem/quotes_service.h"
 
 namespace modem {
 
@@ -219,9 +220,18 @@ class Runner {
         bool ok = false;
         switch (e->kind) {
             case DialEntry::Service: {
+                // The password goes to the service in its environment, not
+                // on its command line.
                 std::vector<std::string> argv = {env_.serviceProgram.string()};
-                argv.insert(argv.end(), e->args.begin(), e->args.end());
-                ok = link_.openProgram(argv, error);
+                std::vector<std::pair<std::string, std::string>> environment;
+                for (size_t i = 0; i < e->args.size(); ++i) {
+                    if (e->args[i] == "--password" && i + 1 < e->args.size()) {
+                        environment.emplace_back(kServicePasswordVariable, e->args[++i]);
+                    } else {
+                        argv.push_back(e->args[i]);
+                    }
+                }
+                ok = link_.openProgram(argv, error, environment);
                 break;
             }
             case DialEntry::Tcp:
@@ -414,6 +424,7 @@ bool Seconds(const std::string& text, double& value) {
 
 std::string RunnerUsage() {
     return "usage: tally-procomm [--dir FILE] [--wait SECONDS] [--limit SECONDS] /fSCRIPT\n"
+           "       tally-procomm --help | --version\n"
            "Runs a Procomm script written by TALLY (.CMD or .ASP) on this host.\n"
            "SCRIPT is a DOS path through TALLY's drive mapping (TALLY_DATA, TALLY_DRIVE_x)\n"
            "or a host path; an argument that begins with /f is always the script.\n"

@@ -165,6 +165,25 @@ TEST_F(RunnerTest, ScriptAndDialingErrors) {
     EXPECT_NE(err_.str().find("file not found"), std::string::npos) << err_.str();
 }
 
+TEST_F(RunnerTest, TheServicePasswordTravelsInTheEnvironmentNotOnTheCommandLine) {
+    // A stand-in service that tells what it was given.
+    data_.write("fake-service",
+                "#!/bin/sh\n"
+                "printf 'args:%s\\r\\npassword:%s\\r\\ndone\\r\\n' \"$*\" \"$TALLY_MMM34_PASSWORD\"\n"
+                "sleep 5\n");
+    fs::permissions(data_.path() / "fake-service", fs::perms::owner_all);
+    env_.serviceProgram = data_.path() / "fake-service";
+    data_.write("PCPLUS/t.asp",
+                "DIAL \"1\"\n"
+                "WAITFOR \"done\" 5\n"
+                "QUIT\n");
+    EXPECT_EQ(run("C:\\PCPLUS\\T.ASP"), kRunOk) << err_.str();
+    EXPECT_NE(out_.str().find("args:--account 12345,6789 --latest 03-28-1991"), std::string::npos)
+        << out_.str();
+    EXPECT_NE(out_.str().find("password:DEMOPASS"), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find("--password"), std::string::npos) << out_.str();
+}
+
 TEST_F(RunnerTest, TimedOutWaitsGoOnAndPausesPass) {
     data_.write("PCPLUS/tally.dir", "5 command exec cat >/dev/null\n");
     data_.write("PCPLUS/t.cmd",
