@@ -1,5 +1,6 @@
 #include "host/headless.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,17 @@ void HeadlessBackend::sleepMillis(int ms) {
 
 double HeadlessBackend::secondsSinceMidnight() {
     return std::fmod(options_.startTimeOfDay + now_, 86400.0);
+}
+
+CalendarDate HeadlessBackend::today() {
+    namespace chr = std::chrono;
+    const auto days = static_cast<int>(std::floor((options_.startTimeOfDay + now_) / 86400.0));
+    const chr::year_month_day start{chr::year{options_.startDate.year},
+                                    chr::month{static_cast<unsigned>(options_.startDate.month)},
+                                    chr::day{static_cast<unsigned>(options_.startDate.day)}};
+    const chr::year_month_day date{chr::sys_days{start} + chr::days{days}};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 // ---------------------------------------------------------------------------

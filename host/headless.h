@@ -64,6 +64,9 @@ class HeadlessBackend : public Backend {
         bool readableStartScreen = false;
         // Time of day when the backend is made, seconds since midnight.
         double startTimeOfDay = 9 * 3600.0;
+        // The date when the backend is made; it moves on a day each time the
+        // virtual clock passes midnight.
+        CalendarDate startDate{1991, 12, 21};
         // Looks without a wait in a row before the program counts as waiting.
         int busyLooks = 64;
         // Virtual seconds the program may wait with the script run out.
@@ -123,6 +126,7 @@ class HeadlessBackend : public Backend {
     bool canReadStartScreen() const override { return options_.readableStartScreen; }
     double secondsSinceMidnight() override;
     double monotonicSeconds() override { return now_; }
+    CalendarDate today() override;
     void sleepMillis(int ms) override;
     void suspend(std::string_view title) override;
     void resume() override;

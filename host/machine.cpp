@@ -1,11 +1,22 @@
 #include "host/machine.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "host/dos_fs.h"
 #include "host/printer.h"
 
 namespace host {
+
+// ---------------------------------------------------------------------------
+// Calendar
+
+CalendarDate HostLocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 
 // ---------------------------------------------------------------------------
 // Text screen

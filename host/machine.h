@@ -114,6 +114,20 @@ struct Sound {
 };
 
 // ---------------------------------------------------------------------------
+// Calendar
+
+// A date of the machine's clock, as DOS reports it.
+struct CalendarDate {
+    int year = 0;   // four digits
+    int month = 0;  // 1-12
+    int day = 0;    // 1-31
+    bool operator==(const CalendarDate&) const = default;
+};
+
+// The host's local date.
+CalendarDate HostLocalDate();
+
+// ---------------------------------------------------------------------------
 // Backends
 
 // The edge of the machine: where cells become pixels (or stay in memory for
@@ -154,6 +168,9 @@ public:
     virtual double secondsSinceMidnight() = 0;  // local time of day, with fractions
     virtual double monotonicSeconds() = 0;
     virtual void sleepMillis(int ms) = 0;
+    // The date of the clock (the host's local date unless the backend keeps
+    // a calendar of its own).
+    virtual CalendarDate today() { return HostLocalDate(); }
 
     // Hands the terminal to a child program and takes it back. While the child
     // runs, the display may show `title` where it does not disturb the child
@@ -214,6 +231,7 @@ public:
     void beep() { backend_->sound({Sound::Beep, 0, 0}); }
 
     double secondsSinceMidnight() { return backend_->secondsSinceMidnight(); }
+    CalendarDate today() { return backend_->today(); }
     double monotonicSeconds() { return backend_->monotonicSeconds(); }
     void sleepMillis(int ms) { backend_->sleepMillis(ms); }
 

@@ -7,8 +7,6 @@
 
 namespace modem {
 
-int ExpandYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits; }
-
 int32_t DayOf(const Ymd& date) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
@@ -68,7 +66,7 @@ std::optional<int32_t> ParseTypedDate(std::string_view text) {
         return std::nullopt;
     }
     int year = std::stoi(g[2]);
-    if (g[2].size() == 2) year = ExpandYear(year);
+    if (g[2].size() == 2) year = services::CenturyYear(year);
     return Checked({year, std::stoi(g[0]), std::stoi(g[1])});
 }
 

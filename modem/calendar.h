@@ -15,9 +15,6 @@ struct Ymd {
     int day = 0;
 };
 
-// The century window of two-digit years: 00-49 are 20xx, 50-99 are 19xx.
-int ExpandYear(int twoDigits);
-
 // Day numbers (Julian Day Numbers, as the program's date code counts them).
 int32_t DayOf(const Ymd& date);
 Ymd DateOf(int32_t day);
@@ -31,7 +28,7 @@ bool IsTradingDay(int32_t day);
 
 // A date as typed at the service's prompts: month, day and year separated by
 // blanks, slashes or hyphens ("01 02 91", "1/2/91", "01-02-1991"). Two-digit
-// years go through the century window. nullopt for anything else, an
+// years go through the program's century window (services::CenturyYear). nullopt for anything else, an
 // impossible date included.
 std::optional<int32_t> ParseTypedDate(std::string_view text);
 

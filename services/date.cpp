@@ -55,6 +55,15 @@ int32_t DayNumber(std::string_view date) {
     return static_cast<int32_t>(j);
 }
 
+int CenturyYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits; }
+
+int32_t ShortDateDayNumber(std::string_view date) {
+    const int year = CenturyYear(static_cast<int>(FieldValue(date, 6, 2)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5s %04d", std::string(date.substr(0, 5)).c_str(), year);
+    return DayNumber(text);
+}
+
 std::string DateFromDayNumber(int32_t day) {
     const int64_t t = 4 * (static_cast<int64_t>(day) - 1721119);
     const int64_t cy = FloorDiv(t - 1, 146097);

@@ -153,6 +153,28 @@ TEST_F(Headless, UnknownKeyNamesAreRefused) {
     EXPECT_THROW(backend->keyText("abc"), std::invalid_argument);
 }
 
+// The calendar moves on with the virtual clock: a day at each midnight,
+// across the end of a month and of a year.
+struct LateOnNewYearsEve : Fixture {
+    static HeadlessBackend::Options Options() {
+        HeadlessBackend::Options o;
+        o.startTimeOfDay = 23 * 3600.0 + 59 * 60.0;
+        o.startDate = {1999, 12, 31};
+        return o;
+    }
+    LateOnNewYearsEve() : Fixture(Options()) {}
+};
+
+TEST_F(LateOnNewYearsEve, TheDateMovesOnAtMidnight) {
+    EXPECT_EQ(machine->today(), (CalendarDate{1999, 12, 31}));
+    machine->sleepMillis(59 * 1000);
+    EXPECT_EQ(machine->today(), (CalendarDate{1999, 12, 31}));
+    machine->sleepMillis(2 * 1000);
+    EXPECT_EQ(machine->today(), (CalendarDate{2000, 1, 1}));
+    for (int day = 0; day < 31; ++day) machine->sleepMillis(86400 * 1000);
+    EXPECT_EQ(machine->today(), (CalendarDate{2000, 2, 1}));
+}
+
 struct MonoHeadless : Fixture {
     MonoHeadless() : Fixture(HeadlessBackend::Options{Adapter::Mono}) {}
 };

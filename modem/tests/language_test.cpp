@@ -127,10 +127,6 @@ TEST(DialDirectory, EntriesAndLookUp) {
 }
 
 TEST(Calendar, CenturyWindowAndTypedDates) {
-    EXPECT_EQ(ExpandYear(0), 2000);
-    EXPECT_EQ(ExpandYear(49), 2049);
-    EXPECT_EQ(ExpandYear(50), 1950);
-    EXPECT_EQ(ExpandYear(99), 1999);
     struct Case {
         const char* text;
         std::optional<Ymd> date;

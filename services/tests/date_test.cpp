@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace services {
 namespace {
 
@@ -69,6 +71,27 @@ TEST(DateFromDayNumber, StepsBackOverMonthEnds) {
 TEST(DateFromDayNumber, FiveDigitYearsKeepTheirLastFourCharacters) {
     const int32_t day = DayNumber("06-15-9999") + 366;
     EXPECT_EQ(DateFromDayNumber(day), "06-15-0000");
+}
+
+TEST(CenturyWindow, TwoDigitYears) {
+    const std::pair<int, int> cases[] = {{0, 2000}, {49, 2049}, {50, 1950}, {91, 1991}, {99, 1999}};
+    for (const auto& [twoDigits, year] : cases) EXPECT_EQ(CenturyYear(twoDigits), year) << twoDigits;
+}
+
+TEST(ShortDateDayNumber, ReadsTheYearThroughTheWindow) {
+    const DateCase cases[] = {
+        {"12 18 91", DayNumber("12-18-1991")},
+        {"12 31 99", 2451544},
+        {"01 01 00", 2451545},
+        {"12 31 49", DayNumber("12-31-2049")},
+        {"01 01 50", DayNumber("01-01-1950")},
+        {"01/01/00", 2451545},
+        {"02 30 91", DayNumber("03-02-1991")},  // rolls over as DayNumber does
+        {" 1  1  0", 2451545},                  // blanks before a field's digits
+        {"01 01", 2451545},                     // no year digits: year 0 of the window
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortDateDayNumber(c.text), c.day) << c.text;
+    EXPECT_LT(ShortDateDayNumber("12 28 99"), ShortDateDayNumber("01 05 00"));
 }
 
 }  // namespace
