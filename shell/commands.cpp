@@ -4,23 +4,16 @@
 #include "shell/file_commands.h"
 #include "shell/launch_commands.h"
 #include "shell/process_run.h"
+#include "shell/script_command.h"
 
 namespace shell {
-
-namespace {
-
-// The commands whose modules are not wired into this build yet. Each does
-// nothing; the dispatch then ends the key the way it always ends.
-void ScriptRequestNotWired(Program&) {}
-
-}  // namespace
 
 Commands DefaultCommands() {
     Commands c;
     c.configure = RunConfigScreen;
     c.procomm = StartProcomm;
     c.wordProcessor = StartWordProcessor;
-    c.scriptRequest = ScriptRequestNotWired;
+    c.scriptRequest = RequestScript;
     c.spreadsheet = StartSpreadsheet;
     c.deleteFiles = DeleteMarkedFiles;
     c.renameFile = RenameChosenFile;

@@ -75,7 +75,8 @@ TEST(DateFromDayNumber, FiveDigitYearsKeepTheirLastFourCharacters) {
 
 TEST(CenturyWindow, TwoDigitYears) {
     const std::pair<int, int> cases[] = {{0, 2000}, {49, 2049}, {50, 1950}, {91, 1991}, {99, 1999}};
-    for (const auto& [twoDigits, year] : cases) EXPECT_EQ(CenturyYear(twoDigits), year) << twoDigits;
+    for (const auto& [twoDigits, year] : cases)
+        EXPECT_EQ(CenturyYear(twoDigits), year) << twoDigits;
 }
 
 TEST(ShortDateDayNumber, ReadsTheYearThroughTheWindow) {

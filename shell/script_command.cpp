@@ -1,0 +1,24 @@
+#include "shell/script_command.h"
+
+#include "procomm/script_request.h"
+#include "shell/program.h"
+
+namespace shell {
+
+void ProcommLauncherNotWired(Program&, const std::string&) {}
+
+void RequestScript(Program& p) {
+    procomm::ScriptRequestContext context{p.ui,
+                                          p.display,
+                                          p.startup.HomeDir,
+                                          p.startup.ColourDisplay,
+                                          p.startup.WaitSeconds,
+                                          p.mainScreen.PendingKey,
+                                          p.mainScreen.TextFore,
+                                          p.mainScreen.TextBack};
+    procomm::ScriptRequest(context, p.config, [&p](const std::string& scriptName) {
+        ProcommLauncherNotWired(p, scriptName);
+    });
+}
+
+}  // namespace shell
