@@ -177,8 +177,9 @@ void ScriptRequest(ScriptRequestContext& context, Config& config, const RunProco
     context.textBack = text.back;
     ui.Colour(text.fore, text.back);
 
-    const std::string today = DateText(machine.today());
-    std::array<console::FormField, kRequestFields> fields = RequestFields(machine.today(), config);
+    const host::CalendarDate date = machine.today();
+    const std::string today = DateText(date);
+    std::array<console::FormField, kRequestFields> fields = RequestFields(date, config);
     int16_t current = FieldLogName;
     int16_t cursor = 1;
     std::string endDate;
