@@ -28,8 +28,8 @@ bool IsTradingDay(int32_t day);
 
 // A date as typed at the service's prompts: month, day and year separated by
 // blanks, slashes or hyphens ("01 02 91", "1/2/91", "01-02-1991"). Two-digit
-// years go through the program's century window (services::CenturyYear). nullopt for anything else, an
-// impossible date included.
+// years go through the program's century window (services::CenturyYear).
+// nullopt for anything else, an impossible date included.
 std::optional<int32_t> ParseTypedDate(std::string_view text);
 
 // "M/DD/YY" as the price tables print a date ("1/02/91", "12/17/90").

@@ -60,7 +60,7 @@ bool QuoteDateDay(std::string_view text, int32_t& day) {
     if (p >= text.size() || text[p++] != separator) return false;
     if (!ReadNumber(text, p, 4, date.year, digits) || p != text.size()) return false;
     if (digits == 2) {
-        date.year += date.year < 50 ? 2000 : 1900;
+        date.year = services::CenturyYear(date.year);
     } else if (digits != 4) {
         return false;
     }

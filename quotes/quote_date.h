@@ -2,20 +2,22 @@
 // (1/02/91, with a two-digit year) and ISO dates (1991-01-02) as downloads
 // and spreadsheets write them.
 //
-// Two-digit years are read through one century window: 00-49 are 2000-2049,
-// 50-99 are 1950-1999. A date written with a two-digit year must therefore
-// lie in 1950-2049.
+// Two-digit years are read through the program's century window
+// (services::CenturyYear): 00-49 are 2000-2049, 50-99 are 1950-1999. A date
+// written with a two-digit year must therefore lie in 1950-2049.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "services/date.h"
+
 namespace quotes {
 
 // The first and last years a two-digit year stands for.
-inline constexpr int kFirstWindowYear = 1950;
-inline constexpr int kLastWindowYear = 2049;
+inline constexpr int kFirstWindowYear = services::kFirstCenturyYear;
+inline constexpr int kLastWindowYear = services::kLastCenturyYear;
 
 struct CalendarDate {
     int year = 0;

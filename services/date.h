@@ -21,6 +21,10 @@ int32_t DayNumber(std::string_view date);
 // The date text MM-DD-YYYY of a day number.
 std::string DateFromDayNumber(int32_t day);
 
+// The first and last years a two-digit year stands for.
+inline constexpr int kFirstCenturyYear = 1950;
+inline constexpr int kLastCenturyYear = 2049;
+
 // The four-digit year of a two-digit one, through the century window.
 int CenturyYear(int twoDigits);
 
