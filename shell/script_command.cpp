@@ -1,11 +1,11 @@
 #include "shell/script_command.h"
 
+#include "procomm/caller.h"
 #include "procomm/script_request.h"
+#include "shell/launch_commands.h"
 #include "shell/program.h"
 
 namespace shell {
-
-void ProcommLauncherNotWired(Program&, const std::string&) {}
 
 void RequestScript(Program& p) {
     procomm::ScriptRequestContext context{p.ui,
@@ -17,7 +17,8 @@ void RequestScript(Program& p) {
                                           p.mainScreen.TextFore,
                                           p.mainScreen.TextBack};
     procomm::ScriptRequest(context, p.config, [&p](const std::string& scriptName) {
-        ProcommLauncherNotWired(p, scriptName);
+        procomm::CallerContext caller = CallerOf(p);
+        procomm::getprocomm(caller, scriptName);
     });
 }
 

@@ -1,18 +1,13 @@
-// F5 of the main screen: the script request form, with the way its run
-// question starts Procomm.
+// F5 of the main screen: the script request form, whose run question starts
+// Procomm with the new script through the launcher.
 #pragma once
-
-#include <string>
 
 namespace shell {
 
 struct Program;
 
-// Runs the script request form over the program's configuration.
+// Runs the script request form over the program's configuration; y at its
+// run question runs getprocomm with the script's name.
 void RequestScript(Program& p);
-
-// The run question's answer y while the launcher is not part of this build:
-// Procomm is not started.
-void ProcommLauncherNotWired(Program& p, const std::string& scriptName);
 
 }  // namespace shell
