@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -309,20 +310,25 @@ TEST(ScriptRequestForm, RefusalsShowTheirScreenAndReturnToTheField) {
     }
 }
 
-// Two-digit years are compared through the century window.
-TEST(ScriptRequestForm, DateRangesAcrossTheCenturyAreComparedInOrder) {
+// Ranges are compared by day, two-digit years through the century window
+// (00-49 are 20xx, 50-99 are 19xx); an end date after today is accepted.
+TEST(ScriptRequestForm, DateRangesAreComparedInOrderAcrossTheCentury) {
     struct Case {
+        host::CalendarDate today;
         const char* start;
         const char* end;
         bool accepted;
     } const cases[] = {
-        {"122899", "010500", true},
-        {"010500", "122899", false},
-        {"123199", "010100", true},
+        {{2000, 1, 10}, "122899", "010500", true},
+        {{2000, 1, 10}, "010500", "122899", false},
+        {{2000, 1, 10}, "123199", "010100", true},
+        {{2000, 1, 10}, "010149", "010150", false},  // 2049 and 1950: the window's ends
+        {{1991, 12, 21}, "121891", "122591", true},   // ends after today
+        {{1991, 12, 21}, "121891", "013192", true},   // rolls over the year
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
-        RequestForm f(On({2000, 1, 10}));
+        SCOPED_TRACE(std::string(c.start) + " to " + c.end);
+        RequestForm f(On(c.today));
         f.set(1, 2, c.start).set(2, 3, c.end);
         f.keys().key("F10");
         if (c.accepted) {
@@ -339,8 +345,25 @@ TEST(ScriptRequestForm, DateRangesAcrossTheCenturyAreComparedInOrder) {
         EXPECT_EQ(f.checks, c.accepted ? 0 : 1);
         if (c.accepted) {
             std::string start = std::string(c.start).insert(4, " ").insert(2, " ");
+            std::string end = std::string(c.end).insert(4, " ").insert(2, " ");
             EXPECT_TRUE(f.scriptHas("TRANSMIT \"" + start + "^M\""));  // as typed
+            EXPECT_TRUE(f.scriptHas("TRANSMIT \"" + end + "^M\""));
         }
+    }
+}
+
+// The frequency's mask makes capitals of what is typed; the check compares
+// in lower case, so d, w and m are all accepted.
+TEST(ScriptRequestForm, LowerCaseFrequenciesAreAccepted) {
+    for (const char* typed : {"d", "w", "m", "D"}) {
+        SCOPED_TRACE(typed);
+        RequestForm f;
+        f.set(1, 6, typed);
+        f.keys().key("F10").key("n");
+        f.run();
+        EXPECT_FALSE(f.alertToneSounded());
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
+        EXPECT_TRUE(f.scriptHas("TRANSMIT \"" + std::string(1, upper) + "^M\""));
     }
 }
 
