@@ -126,6 +126,23 @@ TEST_F(RunnerTest, TheGeneratedScriptOfEveryDialectRetrievesTheTables) {
     }
 }
 
+// The older dialect's script for a weekly table up to the latest date on
+// record (an empty end date), with a symbol the service does not know.
+TEST_F(RunnerTest, AnUnknownSymbolAndTheLatestDateInAWeeklyRequest) {
+    const std::string script =
+        writeScript(procomm::KindProcomm, Params("XYZQ brp", "W", "03 04 91", ""));
+    ASSERT_EQ(run(script), kRunOk) << err_.str() << out_.str();
+    const std::string log = data_.read("LOG/TEST.LOG");
+    EXPECT_NE(log.find("\r\nIssue XYZQ not found\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Weekly prices\r\n"), std::string::npos) << log;
+    std::vector<std::string> dates;
+    for (size_t at = 0; (at = log.find("\r\n  3/", at)) != std::string::npos; at += 2)
+        dates.push_back(log.substr(at + 2, 9));
+    // Mondays up to the latest date on record, Thursday 3/28/91.
+    EXPECT_EQ(dates, (std::vector<std::string>{"  3/04/91", "  3/11/91", "  3/18/91", "  3/25/91"}))
+        << log;
+}
+
 TEST_F(RunnerTest, AWrongPasswordLosesTheLineBeforeAnyCapture) {
     data_.write("PCPLUS/tally.dir",
                 "1 mmm34 --account 12345,6789 --password OTHER --latest 03-28-1991\n");
