@@ -17,14 +17,14 @@ namespace procomm {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
     int16_t row;
     int16_t column;
     std::string_view mask;
 };
 
 // Field 3 takes any character first, so that "*" can be typed there.
-constexpr FieldSpec kFieldSpecs[kRequestFields] = {
+constexpr FieldLayout kFieldLayouts[kRequestFields] = {
     {7, 27, "????????"},  {9, 27, "## ## ##"},
     {11, 27, "?# ## ##"}, {13, 20, "??????????????????????????????????????????????????"},
     {7, 65, "###"},       {9, 55, "A"},
@@ -157,9 +157,9 @@ std::array<console::FormField, kRequestFields> RequestFields(const host::Calenda
     std::array<console::FormField, kRequestFields> fields;
     for (int i = 0; i < kRequestFields; ++i) {
         fields[i].value = initial[i];
-        fields[i].row = kFieldSpecs[i].row;
-        fields[i].column = kFieldSpecs[i].column;
-        fields[i].mask = std::string(kFieldSpecs[i].mask);
+        fields[i].row = kFieldLayouts[i].row;
+        fields[i].column = kFieldLayouts[i].column;
+        fields[i].mask = std::string(kFieldLayouts[i].mask);
     }
     return fields;
 }
