@@ -323,8 +323,8 @@ TEST(ScriptRequestForm, DateRangesAreComparedInOrderAcrossTheCentury) {
         {{2000, 1, 10}, "010500", "122899", false},
         {{2000, 1, 10}, "123199", "010100", true},
         {{2000, 1, 10}, "010149", "010150", false},  // 2049 and 1950: the window's ends
-        {{1991, 12, 21}, "121891", "122591", true},   // ends after today
-        {{1991, 12, 21}, "121891", "013192", true},   // rolls over the year
+        {{1991, 12, 21}, "121891", "122591", true},  // ends after today
+        {{1991, 12, 21}, "121891", "013192", true},  // rolls over the year
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " to " + c.end);

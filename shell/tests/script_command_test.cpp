@@ -64,9 +64,9 @@ struct ProcommSession : Session {
         c.cisPassword = "SECRET";
         c.dialEntry = " 1";
         files("LOG", {"A.LOG"});
-        interpreter = executable("bin/cs", "printf '%s|%s\\n' \"$1\" \"$2\" >> '" +
-                                               (root / "shell").string() +
-                                               "'\nexec /bin/sh -c \"$2\"");
+        interpreter =
+            executable("bin/cs", "printf '%s|%s\\n' \"$1\" \"$2\" >> '" +
+                                     (root / "shell").string() + "'\nexec /bin/sh -c \"$2\"");
         executable("PCPLUS/PCPLUS", "printf '%s|%s|%s\\n' \"${0##*/}\" \"$*\" \"$(pwd -P)\" >> '" +
                                         (root / "ran").string() + "'\nprintf 'x\\r\\n' > '" +
                                         (root / "LOG" / "NEWRUN.LOG").string() + "'");
