@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "host/dos_fs.h"
 #include "services/files.h"
@@ -56,6 +57,20 @@ int32_t FileSize(host::DosFs& fs, const std::string& pattern) {
     return result == host::dos::kOk ? size : -1;
 }
 
+// The nine field texts of `c`, with `account` and `dial` for the last but two
+// and the last field.
+ConfigFieldTexts FieldTexts(const Config& c, std::string account, std::string dial) {
+    return {LeftAligned(c.logPath, kPathWidth),
+            LeftAligned(c.tkrPath, kPathWidth),
+            LeftAligned(c.prnPath, kPathWidth),
+            LeftAligned(c.procommDir + c.procommProgram, kPathWidth),
+            LeftAligned(c.wordProcessor, kPathWidth),
+            LeftAligned(c.spreadsheet, kPathWidth),
+            std::move(account),
+            LeftAligned(c.cisPassword, kPathWidth),
+            std::move(dial)};
+}
+
 }  // namespace
 
 ConfigFieldTexts SetupFieldTexts() {
@@ -75,27 +90,12 @@ ConfigFieldTexts NormalFieldTexts(const Config& c) {
     std::string dial =
         c.dialEntry.substr(std::min(c.dialEntry.find_first_not_of(' '), c.dialEntry.size()));
     if (dial.empty()) dial = kEmptyDialEntry;
-    return {LeftAligned(c.logPath, kPathWidth),
-            LeftAligned(c.tkrPath, kPathWidth),
-            LeftAligned(c.prnPath, kPathWidth),
-            LeftAligned(c.procommDir + c.procommProgram, kPathWidth),
-            LeftAligned(c.wordProcessor, kPathWidth),
-            LeftAligned(c.spreadsheet, kPathWidth),
-            c.cisAccount.empty() ? std::string(kEmptyAccount) : c.cisAccount,
-            LeftAligned(c.cisPassword, kPathWidth),
-            dial};
+    return FieldTexts(c, c.cisAccount.empty() ? std::string(kEmptyAccount) : c.cisAccount,
+                      std::move(dial));
 }
 
 ConfigFieldTexts RefusedFieldTexts(const Config& c) {
-    return {LeftAligned(c.logPath, kPathWidth),
-            LeftAligned(c.tkrPath, kPathWidth),
-            LeftAligned(c.prnPath, kPathWidth),
-            LeftAligned(c.procommDir + c.procommProgram, kPathWidth),
-            LeftAligned(c.wordProcessor, kPathWidth),
-            LeftAligned(c.spreadsheet, kPathWidth),
-            c.cisAccount,
-            LeftAligned(c.cisPassword, kPathWidth),
-            c.dialEntry};
+    return FieldTexts(c, c.cisAccount, c.dialEntry);
 }
 
 Config CleanFieldTexts(const ConfigFieldTexts& f) {

@@ -3,12 +3,10 @@
 #include "procomm/config_screen.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "host/headless.h"
 #include "host/machine.h"
 #include "procomm/config.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
 
@@ -336,21 +335,8 @@ TEST(FailedWrite, LeavesTheOldFileAndConfigAndIsReported) {
              return ::access(s.data.path().c_str(), W_OK) != 0;  // root writes anyway
          },
          [](ScreenRun& s) { fs::permissions(s.data.path(), fs::perms(0755)); }},
-        {"disk full",
-         [](ScreenRun&) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             rlimit lim{};
-             ::getrlimit(RLIMIT_FSIZE, &lim);
-             lim.rlim_cur = 0;
-             return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-         },
-         [](ScreenRun&) {
-             rlimit lim{};
-             ::getrlimit(RLIMIT_FSIZE, &lim);
-             lim.rlim_cur = lim.rlim_max;
-             ::setrlimit(RLIMIT_FSIZE, &lim);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
+        {"disk full", [](ScreenRun&) { return tally_test::StopFileGrowth(); },
+         [](ScreenRun&) { tally_test::AllowFileGrowth(); }},
     };
     int made = 0;
     for (const Case& c : cases) {

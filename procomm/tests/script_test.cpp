@@ -3,11 +3,9 @@
 #include "procomm/script.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -15,6 +13,7 @@
 
 #include "console/painter.h"
 #include "host/dos_fs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_machine.h"
 
 namespace procomm {
@@ -277,21 +276,8 @@ TEST_F(GenerateScriptTest, AFailedWriteLeavesTheOldScriptAndNothingElse) {
              return ::access((t.data().path() / "PCPLUS").c_str(), W_OK) != 0;
          },
          [&] { fs::permissions(t.data().path() / "PCPLUS", fs::perms(0755)); }},
-        {"the disk takes no more bytes",
-         [&] {
-             std::signal(SIGXFSZ, SIG_IGN);
-             rlimit none{0, RLIM_INFINITY};
-             ::getrlimit(RLIMIT_FSIZE, &none);
-             none.rlim_cur = 0;
-             return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
-         },
-         [&] {
-             rlimit lim{};
-             ::getrlimit(RLIMIT_FSIZE, &lim);
-             lim.rlim_cur = lim.rlim_max;
-             ::setrlimit(RLIMIT_FSIZE, &lim);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
+        {"the disk takes no more bytes", [] { return tally_test::StopFileGrowth(); },
+         [] { tally_test::AllowFileGrowth(); }},
     };
     int made = 0;
     for (const Case& c : cases) {
