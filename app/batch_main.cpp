@@ -15,9 +15,12 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The first signal that ends the tool; the run stops as Esc stops it.
+volatile std::sig_atomic_t g_signal = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnEndingSignal(int sig) {
+    if (g_signal == 0) g_signal = sig;
+}
 
 double SecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();
@@ -49,11 +52,10 @@ int main(int argc, char** argv) {
     }
     env.secondsSinceMidnight = SecondsSinceMidnight;
     env.monotonicSeconds = MonotonicSeconds;
-    env.interrupted = &g_interrupted;
+    env.interrupted = &g_signal;
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int sig : app::kBatchEndingSignals) sigaction(sig, &action, nullptr);
     return app::RunBatch(args, std::cout, std::cerr, env);
 }

@@ -1,6 +1,7 @@
 #include "app/batch_tool.h"
 
 #include <CLI/CLI.hpp>
+#include <string.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -105,8 +106,10 @@ The last line on standard output is the score card:
   Issues N  Files N  Quotes N  Time N Seconds
 or, with --summary=json, one JSON object with the same counts, the seconds
 and the files written. While it works, a progress bar is drawn on standard
-error when that is a terminal. Ctrl-C stops the run the way Esc does: the
-output of the issue being read is discarded.
+error when that is a terminal. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+SIGXFSZ) stops the run the way Esc does: the output of the issue being read is
+taken back (an existing TKR file cut back to what it held, a new one and the
+listing gone).
 
 Today's formats: --xlsx and --csv write, beside (or instead of) the PRN
 listings, each issue's records as a workbook (Date as a date cell, Volume,
@@ -121,9 +124,10 @@ file is imported. --tidy FILE.TKR... keeps every repeated price line once and
 the old file as FILE.TKR.BAK; with --check it only lists them.
 
 Exit codes: 0 success; 1 a file could not be read or written (a message names
-it); 2 a refused choice (no kind of output, TKR output from a TKR file) or a
-usage error; 3 --tidy --check found repeated lines; 130 stopped by Ctrl-C.
-See tally-batch(1).)";
+it), or the TKR folder is in use by another run; 2 a refused choice (no kind
+of output, TKR output from a TKR file) or a usage error; 3 --tidy --check
+found repeated lines; 128 + N stopped by signal N (130 for Ctrl-C). See
+tally-batch(1).)";
 
 // Help as manuals have it: the usage line first, then what the tool does.
 class HelpFormatter : public CLI::Formatter {
@@ -394,7 +398,7 @@ class BatchHooks : public RunHooks {
     bool EscPressed() override { return env_.interrupted != nullptr && *env_.interrupted != 0; }
     DriveAnswer DriveNotResponding(std::string_view dosPath, int16_t code) override {
         message("drive not responding: " + hostName(dosPath) + " (error " + std::to_string(code) +
-                ")");
+                ": " + host::SystemErrorText(code) + ")");
         driveFailed_ = true;
         return DriveAnswer::Halt;
     }
@@ -419,10 +423,12 @@ class BatchHooks : public RunHooks {
 
     void FileError(std::string_view dosPath, int16_t code, FileAction action) override {
         static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
-                                                     "cannot write ", "cannot delete "};
+                                                     "cannot write ", "cannot delete ",
+                                                     "another run is using the folder "};
         std::string text = std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) +
                            " (error " + std::to_string(code) +
-                           (code == host::dos::kDiskFull ? ": disk full)" : ")");
+                           (code == host::dos::kDiskFull ? ": disk full" : "") + ": " +
+                           host::SystemErrorText(code) + ")";
         message(text);
     }
 
@@ -690,8 +696,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
     hooks.finish();
 
+    const int sig = env.interrupted != nullptr ? *env.interrupted : 0;
     const bool interrupted = state.EndState == InputState::Interrupted;
-    if (interrupted) err << kProgram << ": interrupted; the issue being read was discarded\n";
+    if (sig != 0) {
+        err << kProgram << ": stopped by signal " << sig << " (" << ::strsignal(sig)
+            << "); the issue being read was taken back\n";
+    }
     const int64_t seconds = quotes::ElapsedSeconds(start, end);
     if (parsed.summary == Summary::Json) {
         nlohmann::ordered_json summary = {
@@ -704,7 +714,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << quotes::ScoreCardLine(state, seconds) << '\n';
     }
     out.flush();
-    if (interrupted) return kBatchInterrupted;
+    if (sig != 0) return BatchSignalExit(sig);
     if (state.FileErrors > 0 || hooks.driveFailed() || listingWriter.failures() > 0) {
         return kBatchFileError;
     }

@@ -23,17 +23,23 @@ struct BatchEnvironment {
     host::Settings settings;                 // data folder (drive C:) and more drives
     std::filesystem::path currentDirectory;  // for relative names and the default output folder
     bool progressTerminal = false;           // standard error is a terminal: draw a progress bar
-    std::function<double()> secondsSinceMidnight;             // local time of day
-    std::function<double()> monotonicSeconds;                 // for throttling the progress bar
-    int terminalColumns = 80;                                 // width of the progress bar's line
-    const volatile std::sig_atomic_t* interrupted = nullptr;  // set by SIGINT: stop as Esc does
+    std::function<double()> secondsSinceMidnight;  // local time of day
+    std::function<double()> monotonicSeconds;      // for throttling the progress bar
+    int terminalColumns = 80;                      // width of the progress bar's line
+    // The number of the signal that ends the tool, once one came: the run
+    // stops as Esc stops it.
+    const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // Exit codes.
 inline constexpr int kBatchOk = 0;
 inline constexpr int kBatchFileError = 1;  // a file could not be read or written
 inline constexpr int kBatchRefused = 2;    // a refused choice or a usage error
-inline constexpr int kBatchInterrupted = 130;
+// After signal N: 128 + N.
+inline constexpr int BatchSignalExit(int sig) { return 128 + sig; }
+
+// The signals that end the tool, the run stopped as after Esc.
+inline constexpr int kBatchEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 // Runs the tool with its arguments (without the program name). The score
 // card (or the --summary=json object) is the last line of `out`; messages

@@ -1,9 +1,13 @@
 // TALLY: the full-screen program.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tally_args.h"
@@ -18,6 +22,22 @@
 #include "shell/program.h"
 #include "shell/startup.h"
 
+namespace {
+
+constexpr int kNoTerminal = 3;
+
+// Why the terminal cannot be used, or nothing when it can.
+const char* TerminalProblem() {
+    if (::isatty(STDIN_FILENO) != 1) return "standard input is not a terminal";
+    if (::isatty(STDOUT_FILENO) != 1) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set";
+    if (std::string_view(term) == "dumb") return "TERM is \"dumb\"";
+    return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const app::TallyArgs args = app::ParseTallyArgs({argv + 1, argv + argc});
     if (args.help) {
@@ -31,6 +51,11 @@ int main(int argc, char** argv) {
     if (!args.error.empty()) {
         std::cerr << "tally: " << args.error << " (see tally --help)\n";
         return app::kTallyUsageError;
+    }
+
+    if (const char* problem = TerminalProblem()) {
+        std::cerr << "TALLY needs a full-screen terminal: " << problem << ".\n";
+        return kNoTerminal;
     }
 
     host::Settings settings = host::Settings::FromEnvironment();

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "host/dos_fs_names.h"
 #include "host/dos_fs_paths.h"
 #include "host/settings.h"
+#include "host/sys_calls.h"
 
 namespace host {
 
@@ -69,6 +71,26 @@ int16_t DosCodeFromErrno(int err) {
         if (row.err == err) return row.code;
     }
     return dos::kGeneralFailure;
+}
+
+std::string SystemErrorText(int16_t code) {
+    // The errno a code stands for first; the table above read backwards.
+    struct Row {
+        int16_t code;
+        int err;
+    };
+    static constexpr Row kTable[] = {
+        {dos::kDriveNotReady, ENXIO},      {dos::kGeneralFailure, EIO},
+        {dos::kFileNotFound, ENOENT},      {dos::kPathNotFound, ENOENT},
+        {dos::kTooManyOpenFiles, EMFILE},  {dos::kAccessDenied, EACCES},
+        {dos::kInsufficientMemory, ENOMEM}, {dos::kNotSameDevice, EXDEV},
+        {dos::kDiskFull, ENOSPC},          {dos::kWriteProtect, EROFS},
+        {dos::kSharingViolation, EWOULDBLOCK},
+    };
+    for (const Row& row : kTable) {
+        if (row.code == code) return std::strerror(row.err);
+    }
+    return "DOS error " + std::to_string(code >= 256 ? code - 256 : code);
 }
 
 // ---------------------------------------------------------------------------
@@ -150,7 +172,7 @@ namespace {
 // Whether a drive's folder can be reached: 0, 2 (drive not ready) or a code.
 int16_t CheckRoot(const fs::path& root) {
     struct stat st;
-    if (::stat(root.c_str(), &st) != 0) {
+    if (sys::Stat(root.c_str(), &st) != 0) {
         return (errno == ENOENT || errno == ENOTDIR) ? dos::kDriveNotReady
                                                      : DosCodeFromErrno(errno);
     }
@@ -191,7 +213,7 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
 
     if (parts.empty()) {  // the root itself
         out.host = d->root;
-        out.exists = ::stat(out.host.c_str(), &out.st) == 0;
+        out.exists = sys::Stat(out.host.c_str(), &out.st) == 0;
         return out.exists ? dos::kOk : dos::kDriveNotReady;
     }
     out.last = parts.back();
@@ -207,7 +229,7 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
         out.dosParts.push_back(e.dos);
         if (e.haveStat) {
             out.st = e.st;
-        } else if (::stat(out.host.c_str(), &out.st) != 0) {
+        } else if (sys::Stat(out.host.c_str(), &out.st) != 0) {
             return DosCodeFromErrno(errno);
         }
         out.exists = true;
@@ -290,7 +312,7 @@ int16_t DosFs::findFirst(std::unique_ptr<Search>& state, std::string_view patter
     auto s = std::make_unique<Search>();
     if (attrMask != dos::kVolume) {
         struct stat st;
-        if (!parts.empty() && (attrMask & dos::kDirectory) && ::stat(dir.c_str(), &st) == 0) {
+        if (!parts.empty() && (attrMask & dos::kDirectory) && sys::Stat(dir.c_str(), &st) == 0) {
             for (const char* dot : {".", ".."}) {
                 if (DotEntryMatches(name, dot)) s->entries.push_back(EntryFromStat(dot, st));
             }
@@ -298,7 +320,7 @@ int16_t DosFs::findFirst(std::unique_ptr<Search>& state, std::string_view patter
         const std::array<char, 11> want = ToFcb(name);
         auto consider = [&](const Listing::Item& e) {
             if (!FcbMatches(want, ToFcb(e.second.dos))) return;
-            if (::stat((dir / e.first).c_str(), &st) != 0 || !IsListable(st)) return;
+            if (sys::Stat((dir / e.first).c_str(), &st) != 0 || !IsListable(st)) return;
             DirEntry found = EntryFromStat(e.second.dos, st);
             if (AttributesMatch(found.attr, attrMask)) s->entries.push_back(std::move(found));
         };
@@ -323,7 +345,7 @@ int16_t DosFs::deleteFile(std::string_view dosPath) {
     Resolved r;
     if (int16_t code = resolvePath(dosPath, false, r)) return code;
     if (!S_ISREG(r.st.st_mode) || IsReadOnly(r.st)) return dos::kAccessDenied;
-    if (::unlink(r.host.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (sys::Unlink(r.host.c_str()) != 0) return DosCodeFromErrno(errno);
     return dos::kOk;
 }
 
@@ -340,14 +362,9 @@ int16_t DosFs::renameFile(std::string_view oldPath, std::string_view newPath) {
     // The target exists (the source itself included, as DOS sees names in
     // capitals only), or is no name DOS would create.
     if (dst.exists || !IsCreatableName(dst.last)) return dos::kAccessDenied;
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) ==
-        0) {
-        return dos::kOk;
-    }
+    if (sys::RenameNoReplace(src.host.c_str(), dst.host.c_str()) == 0) return dos::kOk;
     if (errno != EINVAL && errno != ENOSYS) return DosCodeFromErrno(errno);
-#endif
-    if (::rename(src.host.c_str(), dst.host.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (sys::Rename(src.host.c_str(), dst.host.c_str()) != 0) return DosCodeFromErrno(errno);
     return dos::kOk;
 }
 
@@ -361,6 +378,26 @@ int16_t DosFs::diskSpace(int drive, uint64_t& freeBytes, uint64_t& totalBytes) c
     totalBytes = uint64_t(v.f_blocks) * v.f_frsize;
     return dos::kOk;
 }
+
+namespace {
+
+// A name output may be written under: nothing there yet, or a regular file
+// (a link is not followed). With `mustBeNew`, nothing may be there.
+int16_t CheckOutputName(const fs::path& host, bool mustBeNew) {
+    struct stat st;
+    if (sys::Lstat(host.c_str(), &st) != 0) {
+        return errno == ENOENT ? dos::kOk : DosCodeFromErrno(errno);
+    }
+    if (mustBeNew || !S_ISREG(st.st_mode)) return dos::kAccessDenied;
+    return dos::kOk;
+}
+
+// Makes the entries of a folder durable (after a rename into it).
+void SyncFolder(const fs::path& dir) {
+    SyncFolder(dir);
+}
+
+}  // namespace
 
 int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
     Resolved r;
@@ -376,6 +413,15 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
         case OpenMode::Append:
             flags |= O_WRONLY | O_CREAT | O_APPEND;
             break;
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+    }
+    if (mode != OpenMode::Read) {
+        // Output never goes through a link: the name itself must be a
+        // regular file, or nothing yet.
+        flags |= O_NOFOLLOW;
+        if (int16_t code = CheckOutputName(r.host, mode == OpenMode::CreateNew)) return code;
     }
     if (r.exists) {
         if (!S_ISREG(r.st.st_mode)) return dos::kAccessDenied;
@@ -383,7 +429,7 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
     } else if (!IsCreatableName(r.last)) {
         return dos::kAccessDenied;
     }
-    int fd = ::open(r.host.c_str(), flags, 0644);
+    int fd = sys::Open(r.host.c_str(), flags, 0644);
     if (fd < 0) return DosCodeFromErrno(errno);
     file = File(fd);
     return dos::kOk;
@@ -392,6 +438,7 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
 int16_t DosFs::writeWhole(std::string_view dosPath, std::string_view content, bool ownerOnly) {
     Resolved r;
     if (int16_t code = resolvePath(dosPath, true, r)) return code;
+    if (int16_t code = CheckOutputName(r.host, false)) return code;
     if (r.exists) {
         if (!S_ISREG(r.st.st_mode) || IsReadOnly(r.st)) return dos::kAccessDenied;
     } else if (!IsCreatableName(r.last)) {
@@ -399,28 +446,78 @@ int16_t DosFs::writeWhole(std::string_view dosPath, std::string_view content, bo
     }
     fs::path dir = r.host.parent_path();
     std::string tmpl = (dir / ".tally-XXXXXX").string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    int fd = sys::Mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
 
     mode_t mode = ownerOnly ? 0600 : (0644 & ~CurrentUmask());
     int16_t code = dos::kOk;
     if (::fchmod(fd, mode) != 0) code = DosCodeFromErrno(errno);
     if (code == dos::kOk) code = WriteAll(fd, content.data(), content.size());
-    if (code == dos::kOk && ::fsync(fd) != 0) code = DosCodeFromErrno(errno);
+    if (code == dos::kOk && sys::Fsync(fd) != 0) code = DosCodeFromErrno(errno);
     if (::close(fd) != 0 && code == dos::kOk && errno != EINTR) code = DosCodeFromErrno(errno);
     if (code == dos::kOk && ::rename(tmpl.c_str(), r.host.c_str()) != 0) {
         code = DosCodeFromErrno(errno);
     }
     if (code != dos::kOk) {
-        ::unlink(tmpl.c_str());
+        sys::Unlink(tmpl.c_str());
         return code;
     }
     // Make the rename itself durable; a failure here leaves a complete file.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = sys::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        sys::Fsync(dfd);
         ::close(dfd);
     }
+    return dos::kOk;
+}
+
+int16_t DosFs::moveIntoPlace(std::string_view from, std::string_view to, bool replace) {
+    Resolved src, dst;
+    if (int16_t code = resolvePath(from, false, src)) return code;
+    if (int16_t code = resolvePath(to, true, dst)) return code;
+    if (src.host.parent_path() != dst.host.parent_path()) return dos::kNotSameDevice;
+    if (!dst.exists && !IsCreatableName(dst.last)) return dos::kAccessDenied;
+    if (int16_t code = CheckOutputName(dst.host, !replace)) return code;
+    if (dst.exists && IsReadOnly(dst.st)) return dos::kAccessDenied;
+    int r = replace ? sys::Rename(src.host.c_str(), dst.host.c_str())
+                    : sys::RenameNoReplace(src.host.c_str(), dst.host.c_str());
+    if (r != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+        // No such rename here: the check above stands in for it.
+        r = sys::Rename(src.host.c_str(), dst.host.c_str());
+    }
+    if (r != 0) return DosCodeFromErrno(errno);
+    return dos::kOk;
+}
+
+DosFs::FolderLock::~FolderLock() { reset(); }
+
+DosFs::FolderLock& DosFs::FolderLock::operator=(FolderLock&& o) noexcept {
+    if (this != &o) {
+        reset();
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+void DosFs::FolderLock::reset() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+    fd_ = -1;
+}
+
+int16_t DosFs::lockFolder(std::string_view dosDir, FolderLock& lock) {
+    lock.reset();
+    Resolved r;
+    if (int16_t code = resolvePath(dosDir, false, r)) return code;
+    if (!S_ISDIR(r.st.st_mode)) return dos::kPathNotFound;
+    int fd = sys::Open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosCodeFromErrno(errno);
+    if (sys::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? dos::kSharingViolation : DosCodeFromErrno(err);
+    }
+    lock.fd_ = fd;
     return dos::kOk;
 }
 

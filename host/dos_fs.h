@@ -39,6 +39,7 @@ inline constexpr int16_t kInvalidDrive = 271;
 inline constexpr int16_t kCurrentDirectory = 272;  // attempt to remove the current directory
 inline constexpr int16_t kNotSameDevice = 273;
 inline constexpr int16_t kNoMoreFiles = 274;
+inline constexpr int16_t kSharingViolation = 288;
 inline constexpr int16_t kDiskFull = 295;
 inline constexpr int16_t kWriteProtect = 339;
 
@@ -53,6 +54,9 @@ inline constexpr uint8_t kArchive = 0x20;
 
 // Maps a host errno to the DOS result code (the one table of that mapping).
 int16_t DosCodeFromErrno(int err);
+// The system's text for a DOS result code ("No space left on device" for
+// 295), for messages that give both.
+std::string SystemErrorText(int16_t code);
 
 // IsShortName, the rule for the characters of a name: host/dos_name.h.
 
@@ -81,6 +85,7 @@ enum class OpenMode {
     Read,            // existing file, read only
     CreateTruncate,  // create or truncate, write only
     Append,          // create if missing, write at the end
+    CreateNew,       // create, write only; fails (261) when the name exists
 };
 
 // An open host file. Move-only; closes on destruction.
@@ -100,6 +105,11 @@ public:
     long read(void* buf, size_t n, int16_t& code);
     // Writes all n bytes; returns 0 or a DOS code (295 when the disk is full).
     int16_t write(const void* buf, size_t n);
+    // Makes what was written durable (fsync).
+    int16_t sync();
+    // Cuts the file back to `size` bytes.
+    int16_t truncate(uint64_t size);
+    int16_t size(uint64_t& bytes) const;
     int16_t close();
 
 private:
@@ -160,7 +170,32 @@ public:
 
     // New files get mode 0644 (less the umask), under the name given, unless
     // a name matching it regardless of case exists: then that file is used.
+    // A file opened for writing must be a regular file: a symbolic link, a
+    // device or a pipe is refused (261), never written through.
     int16_t open(std::string_view dosPath, OpenMode mode, File& file);
+
+    // Gives a finished file its name: renames `from` to `to` in the same
+    // folder. With `replace`, a regular file
+    // of that name is replaced; without, an existing name is refused (261).
+    // Anything at `to` that is not a regular file is refused.
+    int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
+
+    // An advisory lock (flock) on a folder, held until `lock` is destroyed or
+    // reset. A folder another process holds answers 288 (sharing violation).
+    class FolderLock {
+    public:
+        FolderLock() = default;
+        ~FolderLock();
+        FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+        FolderLock& operator=(FolderLock&& o) noexcept;
+        bool held() const { return fd_ >= 0; }
+        void reset();
+
+    private:
+        friend class DosFs;
+        int fd_ = -1;
+    };
+    int16_t lockFolder(std::string_view dosDir, FolderLock& lock);
 
     // Replaces the file's whole content through a temporary file and a rename,
     // so a failure never leaves half a file. `ownerOnly` creates it readable by

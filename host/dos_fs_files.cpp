@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/dos_fs.h"
+#include "host/sys_calls.h"
 
 namespace host {
 
@@ -26,7 +27,7 @@ mode_t CurrentUmask() {
 int16_t WriteAll(int fd, const void* buf, size_t n) {
     const char* p = static_cast<const char*>(buf);
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = sys::Write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return DosCodeFromErrno(errno);
@@ -63,7 +64,7 @@ long File::read(void* buf, size_t n, int16_t& code) {
         return -1;
     }
     for (;;) {
-        ssize_t r = ::read(fd_, buf, n);
+        ssize_t r = sys::Read(fd_, buf, n);
         if (r >= 0) return long(r);
         if (errno == EINTR) continue;
         code = DosCodeFromErrno(errno);
@@ -74,6 +75,24 @@ long File::read(void* buf, size_t n, int16_t& code) {
 int16_t File::write(const void* buf, size_t n) {
     if (fd_ < 0) return 256 + 6;  // DOS: invalid handle
     return WriteAll(fd_, buf, n);
+}
+
+int16_t File::sync() {
+    if (fd_ < 0) return 256 + 6;
+    return sys::Fsync(fd_) == 0 ? dos::kOk : DosCodeFromErrno(errno);
+}
+
+int16_t File::truncate(uint64_t size) {
+    if (fd_ < 0) return 256 + 6;
+    return sys::Ftruncate(fd_, off_t(size)) == 0 ? dos::kOk : DosCodeFromErrno(errno);
+}
+
+int16_t File::size(uint64_t& bytes) const {
+    struct stat st;
+    if (fd_ < 0) return 256 + 6;
+    if (sys::Fstat(fd_, &st) != 0) return DosCodeFromErrno(errno);
+    bytes = uint64_t(st.st_size);
+    return dos::kOk;
 }
 
 int16_t File::close() {

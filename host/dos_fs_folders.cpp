@@ -16,6 +16,7 @@
 
 #include "host/dos_fs.h"
 #include "host/dos_fs_names.h"
+#include "host/sys_calls.h"
 
 namespace host {
 
@@ -102,9 +103,9 @@ namespace {
 // `hasLinks` tells whether it holds symbolic links. Returns 0 or a DOS code.
 int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
     hasLinks = false;
-    int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = sys::OpenAt(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
-    DIR* d = ::fdopendir(fd);
+    DIR* d = sys::FdOpenDir(fd);
     if (d == nullptr) {
         int err = errno;
         ::close(fd);
@@ -113,7 +114,7 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
     std::vector<std::string> names;
     std::vector<bool> dirs;
     errno = 0;
-    while (struct dirent* e = ::readdir(d)) {
+    while (struct dirent* e = sys::ReadDir(d)) {
         if (e->d_name[0] == '.') continue;
         bool isDir = false;
         if (e->d_type == DT_REG) {
@@ -125,11 +126,11 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
             if (e->d_type == DT_LNK) {
                 hasLinks = true;
             } else if (e->d_type == DT_UNKNOWN &&
-                       ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       sys::FstatAt(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISLNK(st.st_mode)) {
                 hasLinks = true;
             }
-            if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
+            if (sys::FstatAt(::dirfd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
                 errno = 0;
                 continue;
             }
@@ -182,7 +183,7 @@ FolderCache::~FolderCache() {
 int16_t FolderCache::list(const fs::path& dir, const Listing*& out) {
     applyReports();
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    if (sys::Stat(dir.c_str(), &st) != 0) return DosCodeFromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return DosCodeFromErrno(ENOTDIR);
     Folder* f = find(st);
     if (f == nullptr) f = keep(dir, st);
@@ -302,7 +303,7 @@ void FolderCache::apply(const struct inotify_event& ev) {
 void FolderCache::update(Folder& f, const char* name) {
     if (name[0] == '.') return;  // never listed
     struct stat st;
-    if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (sys::FstatAt(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
             f.listing.erase(name);
             f.reported = true;
@@ -335,7 +336,7 @@ int16_t Lookup(FolderCache& folders, const fs::path& dir, std::string_view compo
     // Fast path: the name exists in capitals, so it owns its DOS name.
     if (IsShortName(upper)) {
         struct stat st;
-        if (::stat((dir / upper).c_str(), &st) == 0 && IsListable(st)) {
+        if (sys::Stat((dir / upper).c_str(), &st) == 0 && IsListable(st)) {
             found = {upper, upper, S_ISDIR(st.st_mode), true, st};
             return dos::kOk;
         }

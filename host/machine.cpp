@@ -1,9 +1,12 @@
 #include "host/machine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/dos_fs.h"
+#include "host/exit.h"
 #include "host/printer.h"
 
 namespace host {
@@ -149,7 +152,15 @@ void Machine::releaseSegment(uint16_t segment) {
 
 void Machine::present() { backend_->present(screen_); }
 
+void Machine::endIfSignalled() const {
+    if (const int sig = endingSignal(); sig != 0) {
+        throw EndProgram{128 + sig, std::string("TALLY stopped by signal ") + std::to_string(sig) +
+                                        " (" + ::strsignal(sig) + ")."};
+    }
+}
+
 bool Machine::keyWaiting() {
+    endIfSignalled();
     present();
     if (!keyboard_.empty()) return true;
     backend_->pump(keyboard_, 0);
@@ -157,6 +168,7 @@ bool Machine::keyWaiting() {
 }
 
 bool Machine::pollIdle() {
+    endIfSignalled();
     present();
     if (!keyboard_.empty()) return true;
     backend_->pump(keyboard_, kIdleWaitMillis);

@@ -172,6 +172,10 @@ public:
     // a calendar of its own).
     virtual CalendarDate today() { return HostLocalDate(); }
 
+    // The signal that asked the program to end (SIGTERM, SIGHUP, ...), 0
+    // while there is none. Cheap: the processing run asks between lines.
+    virtual int endingSignal() const { return 0; }
+
     // Hands the terminal to a child program and takes it back. While the child
     // runs, the display may show `title` where it does not disturb the child
     // (a terminal shows it as its window title). Resuming draws everything anew.
@@ -214,6 +218,12 @@ public:
     // no memory is left.
     uint16_t allocateSegment(size_t bytes);
     void releaseSegment(uint16_t segment);
+
+    // The signal that asked the program to end, 0 while there is none.
+    int endingSignal() const { return backend_->endingSignal(); }
+    // Ends the program (host::EndProgram with 128 + the signal) once a
+    // signal asked for it. Every wait for a key does this first.
+    void endIfSignalled() const;
 
     // Looks for keys without blocking: pumps the backend (no wait) and reports
     // whether the buffer holds one. Presents the screen first so that what the

@@ -40,11 +40,12 @@ struct RestoreState {
     char bytes[64] = {};
     size_t length = 0;
     int wakeFd = -1;  // write end of the SIGWINCH pipe
+    volatile sig_atomic_t ending = 0;  // the first ending signal received
 };
 RestoreState g_restore;
 const TerminalBackend* g_owner = nullptr;  // the backend the handlers serve
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
 struct sigaction g_previous[std::size(kEndingSignals)];
 struct sigaction g_previousWinch;
 
@@ -64,8 +65,21 @@ void RestoreNow() {
     if (g_restore.haveTermios) ::tcsetattr(g_restore.termiosFd, TCSANOW, &g_restore.saved);
 }
 
+// The first ending signal is noted for the program, which stops as after
+// Esc (its output taken back) and ends with 128 + the signal; the wake pipe
+// ends a wait for a key at once. A second one, should the program not
+// notice the first, puts the terminal back and ends it there.
 void OnEndingSignal(int sig) {
     const int saved = errno;
+    if (g_restore.ending == 0) {
+        g_restore.ending = sig;
+        if (g_restore.wakeFd >= 0) {
+            const char c = 's';
+            [[maybe_unused]] ssize_t n = ::write(g_restore.wakeFd, &c, 1);
+        }
+        errno = saved;
+        return;
+    }
     RestoreNow();
     // Die of the signal, as the program would have without the handler.
     ::signal(sig, SIG_DFL);
@@ -614,6 +628,10 @@ double TerminalBackend::secondsSinceMidnight() {
 }
 
 double TerminalBackend::monotonicSeconds() { return Monotonic(); }
+
+int TerminalBackend::endingSignal() const {
+    return options_.handleSignals && g_owner == this ? g_restore.ending : 0;
+}
 
 void TerminalBackend::sleepMillis(int ms) {
     if (ms <= 0) return;

@@ -12,7 +12,9 @@
 // than 80 x 25 gets a notice until it is made larger, and the keys typed
 // meanwhile wait until the screen shows again. The terminal is put
 // back as it was on every way out: destruction, exit(), and the signals that
-// end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT).
+// end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ): the
+// first of them is noted for the program (endingSignal), which ends in
+// order; a second one restores the terminal and ends it at once.
 //
 // It works on any pair of file descriptors, so tests run it on a pipe or a
 // pseudo terminal.
@@ -102,6 +104,7 @@ class TerminalBackend : public Backend {
     double secondsSinceMidnight() override;
     double monotonicSeconds() override;
     void sleepMillis(int ms) override;
+    int endingSignal() const override;
     void suspend(std::string_view title) override;
     void resume() override;
 

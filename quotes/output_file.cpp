@@ -33,6 +33,20 @@ void OutputFile::writeLarge(std::string_view text) {
     }
 }
 
+int16_t OutputFile::sync() {
+    if (!file_.isOpen()) return failure_;
+    if (failure_ == 0) flush();
+    if (failure_ != 0) return failure_;
+    if (const int16_t code = file_.sync(); code != 0) failure_ = code;
+    return failure_;
+}
+
+int16_t OutputFile::truncate(uint64_t size) {
+    used_ = 0;
+    if (!file_.isOpen()) return 256 + 6;  // DOS: invalid handle
+    return file_.truncate(size);
+}
+
 int16_t OutputFile::close() {
     if (!file_.isOpen()) {
         used_ = 0;

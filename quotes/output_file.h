@@ -48,6 +48,14 @@ class OutputFile {
         if (used_ >= kBufferBytes) flush();
     }
 
+    // Writes out what is buffered and makes it durable. Returns 0 or the
+    // first failure.
+    int16_t sync();
+    // Drops what is buffered and cuts the file back to `size` bytes.
+    int16_t truncate(uint64_t size);
+    // The size of the open file as written so far (the buffer not counted).
+    int16_t size(uint64_t& bytes) const { return file_.size(bytes); }
+
     // Writes out what is buffered and closes. Returns 0 or the first failure.
     int16_t close();
     // First write or close failure, 0 while there is none.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "quotes/numbers.h"
+#include "quotes/tkr_journal.h"
 #include "services/files.h"
 
 namespace quotes {
@@ -303,13 +304,19 @@ PrnFile::PrnFile()
                &FormatOf(PrnLayout::Close, TableForm::Decimal)} {}
 
 int16_t PrnFile::create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout) {
+    abandon();
     formats_[0] = &FormatOf(layout, TableForm::Column);
     formats_[1] = &FormatOf(layout, TableForm::Decimal);
-    // The listing is replaced: the old file is removed first rather than
-    // truncated, because some file systems write a truncated file's old data
-    // out at once. A failed removal (a read-only file) shows in the open.
-    fs.deleteFile(dosPath);
-    return file_.open(fs, dosPath, host::OpenMode::CreateTruncate);
+    fs_ = &fs;
+    path_.assign(dosPath);
+    temporary_ = WithExtension(dosPath, kPrnTemporaryExtension);
+    int16_t code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
+    if (code != 0 && fs.deleteFile(temporary_) == 0) {
+        code = file_.open(fs, temporary_, host::OpenMode::CreateNew);  // one left behind
+    }
+    if (code != 0) return code;
+    active_ = true;
+    return 0;
 }
 
 void PrnFile::write(const QuoteRecord& record, std::string_view line, TableForm form) {
@@ -320,13 +327,30 @@ void PrnFile::write(const QuoteRecord& record, std::string_view line, TableForm 
     file_.writeLine(std::string_view(text, FormatLine(text, format, record)));
 }
 
-void PrnFile::discard(host::DosFs& fs) {
-    const std::string path = file_.path();
-    file_.close();
-    if (!path.empty()) {
-        int16_t code = 0;
-        services::DeleteFile(fs, path, code);
+int16_t PrnFile::finish() {
+    if (!active_) return 0;
+    int16_t code = file_.close();
+    if (code == 0) code = fs_->moveIntoPlace(temporary_, path_, true);
+    if (code != 0) {
+        abandon();
+        return code;
     }
+    active_ = false;
+    return 0;
+}
+
+void PrnFile::abandon() {
+    if (!active_) return;
+    active_ = false;
+    file_.close();
+    fs_->deleteFile(temporary_);
+}
+
+void PrnFile::discard() {
+    if (!active_) return;
+    abandon();
+    int16_t code = 0;
+    services::DeleteFile(*fs_, path_, code);
 }
 
 }  // namespace quotes

@@ -48,24 +48,40 @@ void FormatPrnLineFieldByField(std::string& out, PrnLayout layout, TableForm for
 
 struct PrnLineFormat;
 
+// One issue's listing, written under a temporary name and given its own
+// name, replacing an earlier listing, when the issue's table is finished.
 class PrnFile {
   public:
     PrnFile();
-    // Creates the file, replacing one of the same name.
+    PrnFile(const PrnFile&) = delete;
+    PrnFile& operator=(const PrnFile&) = delete;
+    // An issue still open is abandoned.
+    ~PrnFile() { abandon(); }
+
+    // At the issue header.
     int16_t create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout);
-    bool isOpen() const { return file_.isOpen(); }
-    const std::string& path() const { return file_.path(); }
+    bool isOpen() const { return active_; }
+    // The listing's own name.
+    const std::string& path() const { return path_; }
 
     // Writes the record's line unless it is left out of the listing.
     void write(const QuoteRecord& record, std::string_view line, TableForm form);
 
-    int16_t close() { return file_.close(); }
-    // After Esc: closed and deleted.
-    void discard(host::DosFs& fs);
+    // The table is finished: the listing replaces one of the same name.
+    // Returns 0, or the first failure (the earlier listing then stays).
+    int16_t finish();
+    // The issue failed: the new listing goes, an earlier one stays.
+    void abandon();
+    // After Esc: the new listing and an earlier one of the same name go.
+    void discard();
     int16_t failure() const { return file_.failure(); }
 
   private:
+    host::DosFs* fs_ = nullptr;
     OutputFile file_;
+    std::string path_;
+    std::string temporary_;
+    bool active_ = false;
     // The layout's formats for the column and the decimal form.
     const PrnLineFormat* formats_[2];
 };

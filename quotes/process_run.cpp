@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "quotes/proclogs.h"
+#include "quotes/tkr_journal.h"
 
 namespace quotes {
 
@@ -32,7 +33,47 @@ bool ProcessOne(Engine& engine, const std::string& path) {
     return !engine.state.RunHalted;
 }
 
+void Halt(RunState& state, RunHooks& hooks, std::string_view path, int16_t code,
+          FileAction action) {
+    state.RunHalted = true;
+    ++state.FileErrors;
+    hooks.FileError(path, code, action);
+}
+
+// Before the first file: the TKR folder locked when TKR files are written,
+// and the TKR and PRN folders put back after a run that died (only where no
+// other run holds the lock: its journal is its own). False, with the run
+// halted and the failure reported, when the run cannot go on.
+bool PrepareFolders(host::DosFs& fs, const RunOptions& options, const OutputPaths& paths,
+                    host::DosFs::FolderLock& lock, RunState& state, RunHooks& hooks) {
+    std::string failed;
+    if (options.OutputTkr) {
+        if (int16_t code = fs.lockFolder(paths.tkrPath, lock); code != 0) {
+            // A folder that is not there is reported when its first file is.
+            if (code == host::dos::kSharingViolation) {
+                Halt(state, hooks, paths.tkrPath, code, FileAction::Lock);
+                return false;
+            }
+        } else if (int16_t code = RecoverFolder(fs, paths.tkrPath, failed); code != 0) {
+            Halt(state, hooks, failed, code, FileAction::Write);
+            return false;
+        }
+    } else {
+        RecoverUnlessInUse(fs, paths.tkrPath);
+    }
+    if (options.OutputPrn && paths.prnPath != paths.tkrPath) {
+        RecoverUnlessInUse(fs, paths.prnPath);
+    }
+    return true;
+}
+
 }  // namespace
+
+void RecoverUnlessInUse(host::DosFs& fs, std::string_view folder) {
+    host::DosFs::FolderLock lock;
+    std::string failed;
+    if (fs.lockFolder(folder, lock) == 0) RecoverFolder(fs, folder, failed);
+}
 
 Refusal CheckOutputOptions(const RunOptions& options) {
     if (!options.OutputTkr && !options.OutputPrn) return Refusal::NoOutputKind;
@@ -55,8 +96,13 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
                   const std::vector<std::string>& logFiles,
                   const std::vector<std::string>& tkrFiles, RunState& state, RunHooks& hooks) {
     state.FileCount = 0;
+    if (logFiles.empty() && tkrFiles.empty()) return false;
+    // One run at a time writes a TKR folder; the lock is held to the end.
+    host::DosFs::FolderLock lock;
+    if (!PrepareFolders(fs, options, paths, lock, state, hooks)) return true;
+    TkrJournal journal;
     bool processed = false;
-    Engine logEngine{fs, options, paths, state, hooks};
+    Engine logEngine{fs, options, paths, state, hooks, &journal};
     for (const std::string& path : logFiles) {
         processed = true;
         if (!ProcessOne(logEngine, path)) return processed;
@@ -64,7 +110,7 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     // A TKR file never produces another TKR file.
     RunOptions tkrOptions = options;
     tkrOptions.OutputTkr = false;
-    Engine tkrEngine{fs, tkrOptions, paths, state, hooks};
+    Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal};
     for (const std::string& path : tkrFiles) {
         processed = true;
         if (!ProcessOne(tkrEngine, path)) return processed;

@@ -35,10 +35,20 @@ inline constexpr std::array<std::string_view, 2> kNothingToProcess = {
 // Reads every LOG file (with the options as given), then every TKR file with
 // TKR output off, each a full DOS path, in order. Sets FileCount from 0 and
 // EndState before each file; stops at once when the run is halted (Esc sets
-// RunHalted). Returns whether any file was processed.
+// RunHalted). Returns whether any file was processed (or the run was
+// halted before the first: the TKR folder in use by another run, reported
+// as FileAction::Lock).
+//
+// With TKR output the TKR folder is locked for the run; the TKR folder (and
+// the PRN folder) is put back first when a run before died in it.
 bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths& paths,
                   const std::vector<std::string>& logFiles,
                   const std::vector<std::string>& tkrFiles, RunState& state, RunHooks& hooks);
+
+// Puts a folder back after a run that died in it (see RecoverFolder),
+// unless another run is using it now. Failures are left for the run that
+// writes there to meet.
+void RecoverUnlessInUse(host::DosFs& fs, std::string_view folder);
 
 // Elapsed seconds between two times of day in seconds since midnight, each
 // rounded to the nearest second before they are subtracted. A run that passes

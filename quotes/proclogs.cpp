@@ -90,6 +90,7 @@ class CaptureReader {
             if (last_) break;
             const std::string& line = history_.slot(1);
             if (line.empty() || !IsIssueHeader(line)) continue;
+            issueFailed_ = false;
             if (!OpenIssueFiles(e_, line, files_)) return;
             ++e_.state.IssueCount;
             e_.hooks.IssueCountChanged(e_.state);
@@ -180,17 +181,20 @@ class CaptureReader {
     }
 
     void decimalTable() {
-        if (tkrWanted()) {
+        // Started afresh only while no price line has gone into the new
+        // file: after that it keeps what it has, header lines included, and
+        // the decimal lines follow.
+        if (tkrWanted() && !files_.tkr.hasPriceLines()) {
             const std::array<std::string_view, 6> before = {history_.slot(7), history_.slot(6),
                                                             history_.slot(5), history_.slot(4),
                                                             history_.slot(3), history_.slot(2)};
             bool deleteFailed = false;
-            if (int16_t code = files_.tkr.freshStart(e_.fs, before, deleteFailed); code != 0) {
-                if (deleteFailed) {
-                    e_.hooks.Beep();
-                } else {
-                    outputFailed(files_.tkr.path(), code, FileAction::Open);
-                }
+            if (int16_t code = files_.tkr.freshStart(before, deleteFailed); code != 0) {
+                // The issue is taken back (it would have no price lines) and
+                // the failure told: a beep alone would pass for success.
+                if (deleteFailed) e_.hooks.Beep();
+                outputFailed(files_.tkr.path(), code,
+                             deleteFailed ? FileAction::Delete : FileAction::Open);
                 return finishTable();
             }
         }
@@ -250,30 +254,40 @@ class CaptureReader {
 
     void outputFailed(std::string_view path, int16_t code, FileAction action) {
         e_.state.RunHalted = true;
+        issueFailed_ = true;
         if (outputErrorReported_) return;
         outputErrorReported_ = true;
         ++e_.state.FileErrors;
         e_.hooks.FileError(path, code, action);
     }
 
-    // Closes the issue's files; after Esc its output is discarded. Then the
-    // keyboard is flushed.
+    // Finishes the issue's files: they take the issue's lines when it
+    // finished, and are as they were before it when it did not (Esc, a
+    // failure). After Esc the issue's listing is gone, an earlier one too.
+    // Then the keyboard is flushed.
     void finishTable() {
         const bool interrupted = e_.state.EndState == InputState::Interrupted;
-        auto close = [&](auto& file) {
-            if (!file.isOpen()) return;
-            const std::string path(file.path());
-            if (int16_t code = file.close(); code != 0) {
-                outputFailed(path, code, FileAction::Write);
-            } else if (!interrupted) {
-                e_.hooks.FileWritten(path);
+        bool keep = !interrupted && !issueFailed_;
+        if (files_.tkr.isOpen()) {
+            if (!keep) {
+                files_.tkr.abandon();
+            } else if (int16_t code = files_.tkr.finish(); code != 0) {
+                outputFailed(files_.tkr.path(), code, FileAction::Write);
+                keep = false;
+            } else {
+                e_.hooks.FileWritten(files_.tkr.path());
             }
-        };
-        close(files_.tkr);
-        close(files_.prn);
-        if (interrupted) {
-            if (e_.options.OutputTkr) files_.tkr.discard(e_.fs, files_.newFile);
-            if (e_.options.OutputPrn) files_.prn.discard(e_.fs);
+        }
+        if (files_.prn.isOpen()) {
+            if (interrupted) {
+                files_.prn.discard();
+            } else if (!keep) {
+                files_.prn.abandon();
+            } else if (int16_t code = files_.prn.finish(); code != 0) {
+                outputFailed(files_.prn.path(), code, FileAction::Write);
+            } else {
+                e_.hooks.FileWritten(files_.prn.path());
+            }
         }
         e_.hooks.IssueFinished(e_.state.EndState == InputState::Interrupted);
         e_.hooks.FlushKeyboard();
@@ -289,16 +303,15 @@ class CaptureReader {
     bool started_ = false;
     bool readErrorReported_ = false;
     bool outputErrorReported_ = false;
+    bool issueFailed_ = false;  // an output file of the issue failed
 };
 
-// Closes every output file of the issue after a failed open and answers it.
-// A TKR file that the open has just created goes again: left empty, it
+// Takes back every output file of the issue after a failed open and answers
+// it. A TKR file that the open has just created goes again: left empty, it
 // would later take price lines without the header lines a reader needs.
 void OpenFailed(Engine& engine, IssueFiles& files, std::string_view path, int16_t code) {
-    if (files.tkr.isOpen()) {
-        files.tkr.discard(engine.fs, files.newFile);
-    }
-    files.prn.close();
+    files.tkr.abandon();
+    files.prn.abandon();
     engine.state.RunHalted = true;
     if (IsDriveFailure(code)) {
         if (engine.hooks.DriveNotResponding(path, code) == DriveAnswer::Abort) {
@@ -494,7 +507,9 @@ bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) 
     const std::string tkrName = TkrFileName(engine.paths.tkrPath, files.fileName);
     files.newFile = EntryExists(engine.fs, tkrName) != 0;
     if (engine.options.OutputTkr) {
-        if (int16_t code = files.tkr.open(engine.fs, tkrName); code != 0) {
+        if (int16_t code = files.tkr.open(engine.fs, tkrName, files.newFile,
+                                          engine.journal ? *engine.journal : files.ownJournal);
+            code != 0) {
             OpenFailed(engine, files, tkrName, code);
             return false;
         }

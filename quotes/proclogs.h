@@ -27,6 +27,8 @@ struct Engine {
     const OutputPaths& paths;
     RunState& state;
     RunHooks& hooks;
+    // The journal of the TKR folder for the run (see IssueFiles).
+    TkrJournal* journal = nullptr;
 };
 
 // Reads one LOG or TKR file (a DOS path) from start to end. Reads and updates
@@ -36,6 +38,9 @@ void ProcessCaptureFile(Engine& engine, std::string_view dosPath);
 
 // The issue's output files while its table is read.
 struct IssueFiles {
+    // The TKR folder's journal when the engine has none (a file read on
+    // its own); before the files, which use it until they are destroyed.
+    TkrJournal ownJournal;
     std::string name;      // the issue name from the header line
     std::string fileName;  // the name of its TKR and PRN files, without extension
     bool newFile = false;  // no TKR file of that name existed at the header

@@ -59,6 +59,7 @@ enum class FileAction {
     Open,    // an output file could not be opened or created
     Write,   // writing an output file failed (a full disk)
     Delete,  // an output file could not be deleted
+    Lock,    // the TKR folder is in use by another run (the path is the folder)
 };
 
 class RunHooks {

@@ -17,8 +17,37 @@ int16_t EntryExists(host::DosFs& fs, std::string_view dosPath) {
     return result;
 }
 
-int16_t TkrFile::open(host::DosFs& fs, std::string_view dosPath) {
-    return file_.open(fs, dosPath, host::OpenMode::Append);
+int16_t TkrFile::open(host::DosFs& fs, std::string_view dosPath, bool newFile,
+                      TkrJournal& journal) {
+    abandon();
+    fs_ = &fs;
+    journal_ = &journal;
+    path_.assign(dosPath);
+    newFile_ = newFile;
+    priceLines_ = false;
+    sizeBefore_ = 0;
+    int16_t code = 0;
+    if (newFile_) {
+        temporary_ = WithExtension(dosPath, kTkrTemporaryExtension);
+        code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
+        if (code != 0 && fs.deleteFile(temporary_) == 0) {
+            // One left behind by a run that died (a run removes them first,
+            // a file read on its own does not).
+            code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
+        }
+    } else {
+        temporary_.clear();
+        code = file_.open(fs, dosPath, host::OpenMode::Append);
+        if (code == 0) code = file_.size(sizeBefore_);
+        if (code == 0) code = journal.record(fs, dosPath, sizeBefore_);
+    }
+    if (code != 0) {
+        file_.close();
+        if (!newFile_) journal.clear();
+        return code;
+    }
+    active_ = true;
+    return 0;
 }
 
 void TkrFile::firstHeaderLines(std::string_view twoBefore, std::string_view before,
@@ -34,30 +63,47 @@ void TkrFile::headingPair(std::string_view headings, std::string_view rule) {
     file_.writeLine(rule);
 }
 
-int16_t TkrFile::freshStart(host::DosFs& fs, const std::array<std::string_view, 6>& lines,
-                            bool& deleteFailed) {
-    const std::string path = file_.path();
-    file_.close();
+int16_t TkrFile::freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed) {
     deleteFailed = false;
+    file_.close();
     int16_t code = 0;
-    services::DeleteFile(fs, path, code);
+    services::DeleteFile(*fs_, temporary_, code);
     if (code != 0) {
         deleteFailed = true;
         return code;
     }
-    code = file_.open(fs, path, host::OpenMode::Append);
+    code = file_.open(*fs_, temporary_, host::OpenMode::CreateNew);
     if (code != 0) return code;
     for (std::string_view line : lines) file_.writeLine(line);
     return 0;
 }
 
-void TkrFile::discard(host::DosFs& fs, bool newFile) {
-    const std::string path = file_.path();
-    file_.close();
-    if (newFile && !path.empty()) {
-        int16_t code = 0;
-        services::DeleteFile(fs, path, code);
+int16_t TkrFile::finish() {
+    if (!active_) return 0;
+    int16_t code = file_.close();
+    if (code == 0 && newFile_) code = fs_->moveIntoPlace(temporary_, path_, false);
+    if (code != 0) {
+        abandon();
+        return code;
     }
+    if (!newFile_) journal_->clear();
+    active_ = false;
+    return 0;
+}
+
+void TkrFile::abandon() {
+    if (!active_) return;
+    active_ = false;
+    if (newFile_) {
+        file_.close();
+        fs_->deleteFile(temporary_);
+        return;
+    }
+    // Cut back before the journal lets go of the file; when that fails the
+    // journal stays, and the next run cuts the file back.
+    const int16_t code = file_.truncate(sizeBefore_);
+    file_.close();
+    if (code == 0) journal_->clear();
 }
 
 }  // namespace quotes

@@ -9,6 +9,7 @@
 
 #include "host/dos_fs.h"
 #include "quotes/output_file.h"
+#include "quotes/tkr_journal.h"
 
 namespace quotes {
 
@@ -19,12 +20,23 @@ std::string TkrFileName(std::string_view tkrPath, std::string_view issueFile);
 // file-existence service: 0 when it exists, else the code.
 int16_t EntryExists(host::DosFs& fs, std::string_view dosPath);
 
+// One issue's TKR output, taken back whole when the issue does not finish.
+// A new file is written under its temporary name and gets its own name at
+// finish(); an existing file is appended to, its size recorded in the
+// folder's journal before, and cut back to that size by abandon().
 class TkrFile {
   public:
-    // Opens for appending, creating the file when it does not exist.
-    int16_t open(host::DosFs& fs, std::string_view dosPath);
-    bool isOpen() const { return file_.isOpen(); }
-    const std::string& path() const { return file_.path(); }
+    TkrFile() = default;
+    TkrFile(const TkrFile&) = delete;
+    TkrFile& operator=(const TkrFile&) = delete;
+    // An issue still open is abandoned.
+    ~TkrFile() { abandon(); }
+
+    // At the issue header: `newFile` when nothing of that name existed.
+    int16_t open(host::DosFs& fs, std::string_view dosPath, bool newFile, TkrJournal& journal);
+    bool isOpen() const { return active_; }
+    // The TKR file's own name (also while it is written under its temporary).
+    const std::string& path() const { return path_; }
 
     // A new file's first header lines: the two lines read before the issue
     // header, the header itself and one empty line.
@@ -32,23 +44,37 @@ class TkrFile {
                           std::string_view header);
     // A new file's column headings and the column rule under them.
     void headingPair(std::string_view headings, std::string_view rule);
-    // A new file that switched to the decimal form: closed, deleted, opened
-    // again empty, and given the six lines before the first decimal price
-    // line, oldest first. Returns 0, or the code of the failed delete (with
-    // `deleteFailed` set) or of the failed open.
-    int16_t freshStart(host::DosFs& fs, const std::array<std::string_view, 6>& lines,
-                       bool& deleteFailed);
-    void priceLine(std::string_view line) { file_.writeLine(line); }
+    // A new file that switched to the decimal form before any price line:
+    // closed, deleted, opened again empty, and given the six lines before
+    // the first decimal price line, oldest first. Returns 0, or the code of
+    // the failed delete (with `deleteFailed` set) or of the failed open.
+    int16_t freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed);
+    void priceLine(std::string_view line) {
+        priceLines_ = true;
+        file_.writeLine(line);
+    }
+    // Whether a price line of this issue has gone into the file.
+    bool hasPriceLines() const { return priceLines_; }
 
-    // Returns 0 or the first write failure.
-    int16_t close() { return file_.close(); }
-    // After Esc: closed, and deleted when it did not exist before the issue's
-    // header was read.
-    void discard(host::DosFs& fs, bool newFile);
+    // The issue's table is finished: a new file gets its name, lines
+    // appended to an existing one are made durable. Returns 0, or the first
+    // failure; the file is then as it was before the issue (abandoned).
+    int16_t finish();
+    // The issue did not finish (Esc, a failure): a new file is removed, an
+    // existing one cut back to its size at the header.
+    void abandon();
     int16_t failure() const { return file_.failure(); }
 
   private:
+    host::DosFs* fs_ = nullptr;
+    TkrJournal* journal_ = nullptr;
     OutputFile file_;
+    std::string path_;
+    std::string temporary_;  // a new file's name while it is written
+    uint64_t sizeBefore_ = 0;
+    bool newFile_ = false;
+    bool active_ = false;
+    bool priceLines_ = false;
 };
 
 }  // namespace quotes

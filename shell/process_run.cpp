@@ -171,6 +171,8 @@ void ScoreCardHooks::QuoteCountChanged(const quotes::RunState& state) {
 }
 
 bool ScoreCardHooks::EscPressed() {
+    // A signal that ends the program stops the run as Esc does.
+    if (p_.machine.endingSignal() != 0) return true;
     if (!p_.machine.keyWaitingDuringWork()) return false;
     return p_.machine.keyboard().pop().ch == host::ch::kEsc;
 }
@@ -194,7 +196,8 @@ void ScoreCardHooks::FlushKeyboard() {
 }
 
 void ScoreCardHooks::FileError(std::string_view dosPath, int16_t code, quotes::FileAction action) {
-    static constexpr std::string_view kWhat[] = {"reading ", "opening ", "writing ", "deleting "};
+    static constexpr std::string_view kWhat[] = {"reading ", "opening ", "writing ", "deleting ",
+                                                 "another run is using "};
     // A code from 256 up carries the DOS error code; a critical error (1 to
     // 12) is its own number.
     const long number = code >= 256 ? code - 256 : code;

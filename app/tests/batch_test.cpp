@@ -218,6 +218,26 @@ TEST_F(BatchTest, AFileThatCannotBeReadIsNamedAndFailsTheRun) {
     EXPECT_EQ(lastLine(), "Issues 1  Files 2  Quotes 1  Time 1 Seconds");
 }
 
+TEST_F(BatchTest, MessagesGiveTheSystemsTextBesideTheCode) {
+    WriteFile(work_ / "B.LOG", Session("BBB", "5"));
+    run({"--prn=close", "missing.log", "B.LOG"});
+    EXPECT_NE(err_.str().find("(error 258: No such file or directory)"), std::string::npos)
+        << err_.str();
+}
+
+TEST_F(BatchTest, ATkrFolderInUseByAnotherRunStopsTheTool) {
+    WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+    fs::create_directory(work_ / "tkr");
+    host::DosFs other({{'C', work_}});
+    host::DosFs::FolderLock lock;
+    ASSERT_EQ(other.lockFolder("C:\\TKR\\", lock), 0);
+    EXPECT_EQ(run({"--tkr-dir", "tkr", "A.LOG"}), kBatchFileError);
+    EXPECT_NE(err_.str().find("another run is using the folder " + (work_ / "tkr").string()),
+              std::string::npos)
+        << err_.str();
+    EXPECT_TRUE(fs::is_empty(work_ / "tkr"));
+}
+
 TEST_F(BatchTest, AMissingOutputFolderFails) {
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
     EXPECT_EQ(run({"--tkr-dir", "nowhere", "A.LOG"}), kBatchFileError);
@@ -226,9 +246,9 @@ TEST_F(BatchTest, AMissingOutputFolderFails) {
 
 TEST_F(BatchTest, InterruptionDiscardsTheIssueBeingRead) {
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
-    volatile std::sig_atomic_t stop = 1;
+    volatile std::sig_atomic_t stop = SIGHUP;
     env_.interrupted = &stop;
-    EXPECT_EQ(run({"--prn=close", "A.LOG"}), kBatchInterrupted);
+    EXPECT_EQ(run({"--prn=close", "A.LOG"}), 128 + SIGHUP);
     EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
     EXPECT_FALSE(fs::exists(work_ / "AAA.PRN"));
 }

@@ -507,7 +507,27 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
 
 // The terminal is restored however the program ends: a signal that ends it,
 // or exit() without the destructor.
-enum class Ending { Terminate, HangUp, Interrupt, Exit };
+enum class Ending { Terminate, HangUp, Interrupt, Quit, BrokenPipe, FileSize, Exit };
+
+int SignalOf(Ending ending) {
+    switch (ending) {
+        case Ending::Terminate:
+            return SIGTERM;
+        case Ending::HangUp:
+            return SIGHUP;
+        case Ending::Interrupt:
+            return SIGINT;
+        case Ending::Quit:
+            return SIGQUIT;
+        case Ending::BrokenPipe:
+            return SIGPIPE;
+        case Ending::FileSize:
+            return SIGXFSZ;
+        case Ending::Exit:
+            break;
+    }
+    return 0;
+}
 
 void RunChildAndEnd(Ending ending) {
     Pty pty;
@@ -520,31 +540,28 @@ void RunChildAndEnd(Ending ending) {
         TerminalOptions o;
         o.inFd = o.outFd = pty.slave;
         auto* t = new TerminalBackend(o);  // never destroyed
-        (void)t;
         [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
         char c;
         [[maybe_unused]] ssize_t m = ::read(go[0], &c, 1);
         if (ending == Ending::Exit) std::exit(3);
-        for (;;) ::pause();
+        // A program that looks for the ending signal, as the machine's
+        // waits do, and ends with 128 + its number.
+        for (;;) {
+            if (const int sig = t->endingSignal()) std::exit(128 + sig);
+            ::usleep(1000);
+        }
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     std::string out = Drain(pty.master);
     EXPECT_FALSE(pty.modes().c_lflag & ECHO);
     ASSERT_EQ(::write(go[1], "g", 1), 1);
-    const int sig = ending == Ending::Terminate ? SIGTERM
-                    : ending == Ending::HangUp  ? SIGHUP
-                                                : SIGINT;
+    const int sig = SignalOf(ending);
     if (ending != Ending::Exit) ::kill(child, sig);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (ending == Ending::Exit) {
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3);
-    } else {
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), sig);
-    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ending == Ending::Exit ? 3 : 128 + sig);
     out += Drain(pty.master);
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
@@ -555,7 +572,40 @@ void RunChildAndEnd(Ending ending) {
 TEST(Terminal, RestoredOnSigterm) { RunChildAndEnd(Ending::Terminate); }
 TEST(Terminal, RestoredOnSighup) { RunChildAndEnd(Ending::HangUp); }
 TEST(Terminal, RestoredOnSigint) { RunChildAndEnd(Ending::Interrupt); }
+TEST(Terminal, RestoredOnSigquit) { RunChildAndEnd(Ending::Quit); }
+TEST(Terminal, RestoredOnSigpipe) { RunChildAndEnd(Ending::BrokenPipe); }
+TEST(Terminal, RestoredOnSigxfsz) { RunChildAndEnd(Ending::FileSize); }
 TEST(Terminal, RestoredOnExit) { RunChildAndEnd(Ending::Exit); }
+
+// A program that does not notice the first signal is ended by the second,
+// the terminal put back.
+TEST(Terminal, ASecondSignalEndsAProgramThatDoesNotLook) {
+    Pty pty;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TerminalOptions o;
+        o.inFd = o.outFd = pty.slave;
+        new TerminalBackend(o);  // never destroyed
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    Drain(pty.master);
+    ::kill(child, SIGTERM);
+    ::usleep(50 * 1000);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_NE(Drain(pty.master).find("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(pty.modes().c_lflag & ECHO);
+    for (int fd : ready) ::close(fd);
+}
 
 TEST(Terminal, ColourOrNotByTerm) {
     const struct {

@@ -132,10 +132,11 @@ TEST_F(ColumnForm, EscDuringALaterRetrievalKeepsTheTkrFile) {
     process("S1.LOG");
     EXPECT_EQ(state_.EndState, InputState::Interrupted);
     ASSERT_TRUE(exists("TKR/IBM.TKR"));
-    const auto s = ColumnSession();
-    // The lines read before Esc stay in the existing file; the PRN file goes.
-    EXPECT_EQ(read("TKR/IBM.TKR"), tkr + Lines({s[7], s[8]}));
+    // The lines appended before Esc are taken out again; the listing goes,
+    // the earlier one with it.
+    EXPECT_EQ(read("TKR/IBM.TKR"), tkr);
     EXPECT_FALSE(exists("PRN/IBM.PRN"));
+    EXPECT_FALSE(exists("TKR/TKRJRNL.$$$"));
 }
 
 TEST_F(CaptureTest, HeaderOnTheFirstLineGivesTwoEmptyLines) {
@@ -322,9 +323,9 @@ TEST_F(CaptureTest, SwitchToTheDecimalFormInsideAColumnTable) {
     const std::string d1 = "01/03/91   200   3.25   3.00   3.125";
     writeLog("A.LOG", Lines({"a", "b", kIbmHeader, kHeadings, kRule, c1, d1}));
     process("A.LOG");
-    // The new file started afresh at the switch: the column lines before it
-    // are among the six lines, as read.
-    EXPECT_EQ(read("TKR/IBM.TKR"), Lines({"a", "b", kIbmHeader, kHeadings, kRule, c1, d1}));
+    // A price line had gone into the new file before the switch: it keeps
+    // its header lines and the decimal lines follow.
+    EXPECT_EQ(read("TKR/IBM.TKR"), Lines({"a", "b", kIbmHeader, "", kHeadings, kRule, c1, d1}));
     EXPECT_EQ(read("PRN/IBM.PRN"), Lines({"\"1/02/91\"     2.50     2.00     2.00 ",
                                           "\"01/03/91\"     3.25      3.00      3.13 "}));
 }

@@ -1,0 +1,266 @@
+// Output that a run which does not finish leaves whole: temporaries renamed
+// into place, appends cut back, a dead run's journal rolled back, links and
+// busy folders refused.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "quotes/process_run.h"
+#include "quotes/tkr_journal.h"
+#include "quotes_fixture.h"
+
+namespace quotes {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CaptureTest;
+using testing::ColumnLine;
+using testing::Lines;
+
+const std::string kHeader = "Cusip: 459200101  Intl Business Machines  Ticker: IBM";
+const std::string kHeadings = "  Date          Volume        High          Low         Close";
+const std::string kRule = "--------- ------------   ----------  ----------  ----------";
+
+std::vector<std::string> ColumnLines(int count, int firstDay) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(ColumnLine(" 1/" + std::to_string(10 + firstDay + i) + "/91", "1,000",
+                                   "113 1/2", "111", "112 " + std::to_string(i % 7 + 1) + "/8"));
+    }
+    return lines;
+}
+
+std::vector<std::string> Session(const std::vector<std::string>& prices) {
+    std::vector<std::string> lines = {"hello", "choice !", kHeader, "Daily", kHeadings, kRule};
+    lines.insert(lines.end(), prices.begin(), prices.end());
+    lines.push_back("Prices Adjusted");
+    lines.push_back("bye");
+    return lines;
+}
+
+class SafeOutput : public CaptureTest {
+  protected:
+    SafeOutput() {
+        options_.OutputTkr = true;
+        options_.OutputPrn = true;
+        options_.LayoutClose = true;
+    }
+    bool run(std::vector<std::string> logs) {
+        state_ = RunState{};
+        return ProcessFiles(fs_, options_, paths_, logs, {}, state_, hooks_);
+    }
+    // Every file of a folder, by host name.
+    std::vector<std::string> names(std::string_view folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(host(folder)))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(SafeOutput, DecimalLinesAfterColumnLinesKeepTheWholeHistory) {
+    std::vector<std::string> prices = ColumnLines(10, 0);
+    const std::vector<std::string> decimal = {"01/24/91   200   3.25   3.00   3.125",
+                                              "01/25/91   300   3.50   3.25   3.375",
+                                              "01/28/91  4.75"};
+    prices.insert(prices.end(), decimal.begin(), decimal.end());
+    writeLog("A.LOG", Lines(Session(prices)));
+    run({"C:\\LOG\\A.LOG"});
+
+    std::vector<std::string> expected = {"hello", "choice !", kHeader, "", kHeadings, kRule};
+    expected.insert(expected.end(), prices.begin(), prices.end());
+    EXPECT_EQ(read("TKR/IBM.TKR"), Lines(expected));
+
+    // Read back, the file gives every quote.
+    options_.OutputTkr = false;
+    options_.TkrMarked = true;
+    options_.LogMarked = false;
+    state_ = RunState{};
+    ProcessFiles(fs_, options_, paths_, {}, {"C:\\TKR\\IBM.TKR"}, state_, hooks_);
+    EXPECT_EQ(state_.QuoteCount, 13);
+    const std::string prn = read("PRN/IBM.PRN");
+    EXPECT_EQ(std::count(prn.begin(), prn.end(), '\n'), 13);
+    EXPECT_NE(prn.find("\"01/28/91\"     4.75 "), std::string::npos);
+    EXPECT_TRUE(hooks_.errors.empty());
+}
+
+// What a run that dies (killed, a power cut) leaves, and the next run then
+// finds: an entry in the journal, lines of an issue half appended, and
+// temporaries of new files.
+TEST_F(SafeOutput, TheNextRunPutsBackWhatADeadRunLeft) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    writeLog("B.LOG", Lines(Session(ColumnLines(2, 5))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string before = read("TKR/IBM.TKR");
+    std::string journal;
+    {
+        TkrJournal dying;
+        ASSERT_EQ(dying.record(fs_, "C:\\TKR\\IBM.TKR", before.size()), 0);
+        journal = read("TKR/" + std::string(kJournalName));
+    }
+    testing::WriteFile(host("TKR/" + std::string(kJournalName)), journal);
+    testing::WriteFile(host("TKR/IBM.TKR"), before + ColumnLines(1, 3)[0] + "\r\n 1/1");
+    testing::WriteFile(host("TKR/MSFT.TK$"), "Cusip: 2");
+    testing::WriteFile(host("PRN/IBM.PR$"), "\"1/10/91\"");
+
+    run({"C:\\LOG\\B.LOG"});
+    EXPECT_EQ(read("TKR/IBM.TKR"), before + Lines(ColumnLines(2, 5)));
+    EXPECT_EQ(names("TKR"), std::vector<std::string>{"IBM.TKR"});
+    EXPECT_EQ(names("PRN"), std::vector<std::string>{"IBM.PRN"});
+    EXPECT_TRUE(hooks_.errors.empty());
+}
+
+// The journal of a dead run is rolled back also when the run only reads the
+// folder, and a journal cut short (the run died writing it) names nothing.
+TEST_F(SafeOutput, AJournalIsRolledBackBeforeTheFolderIsRead) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string before = read("TKR/IBM.TKR");
+    const std::string journal =
+        "TALLY TKR JOURNAL\r\nIBM.TKR\r\n" + std::to_string(before.size()) + "\r\nEND\r\n";
+    struct Case {
+        std::string journal;
+        std::string after;
+    };
+    const Case cases[] = {
+        {journal, before},
+        {journal.substr(0, journal.size() - 3), before + "garbage"},  // cut short
+        {"", before + "garbage"},
+    };
+    for (const Case& c : cases) {
+        testing::WriteFile(host("TKR/IBM.TKR"), before + "garbage");
+        testing::WriteFile(host("TKR/" + std::string(kJournalName)), c.journal);
+        options_.OutputTkr = false;
+        options_.TkrMarked = true;
+        state_ = RunState{};
+        ProcessFiles(fs_, options_, paths_, {}, {"C:\\TKR\\IBM.TKR"}, state_, hooks_);
+        EXPECT_EQ(read("TKR/IBM.TKR"), c.after);
+        EXPECT_FALSE(exists("TKR/" + std::string(kJournalName)));
+    }
+}
+
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t previous_;
+};
+
+// A full disk in the middle of an issue: an existing file is cut back to
+// what it held, a new one never appears, and an earlier listing stays.
+TEST_F(SafeOutput, AFullDiskLeavesEveryFileAsItWas) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string tkr = read("TKR/IBM.TKR");
+    const std::string prn = read("PRN/IBM.PRN");
+    std::vector<std::string> lines = Session(ColumnLines(3000, 0));
+    const std::vector<std::string> second = {"x",   "Cusip: 2  Name: MSFT", "",        kHeadings,
+                                             kRule, ColumnLines(1, 0)[0],   "Prices A"};
+    lines.insert(lines.begin(), second.begin(), second.end());
+    writeLog("B.LOG", Lines(lines));
+    {
+        FileSizeLimit limit(tkr.size() + 70000);  // more than one buffer, less than the issue
+        run({"C:\\LOG\\B.LOG"});
+    }
+    EXPECT_TRUE(state_.RunHalted);
+    ASSERT_EQ(hooks_.errors.size(), 1u);
+    EXPECT_EQ(hooks_.errors[0].path, "C:\\TKR\\IBM.TKR");
+    EXPECT_EQ(hooks_.errors[0].code, host::dos::kDiskFull);
+    EXPECT_EQ(read("TKR/IBM.TKR"), tkr);
+    EXPECT_EQ(read("PRN/IBM.PRN"), prn);
+    // The issue before it finished and stays.
+    EXPECT_TRUE(exists("TKR/MSFT.TKR"));
+    EXPECT_EQ(names("TKR"), (std::vector<std::string>{"IBM.TKR", "MSFT.TKR"}));
+    EXPECT_EQ(names("PRN"), (std::vector<std::string>{"IBM.PRN", "MSFT.PRN"}));
+}
+
+// Esc takes out what was appended to an existing file, and the listing goes
+// with the earlier one; a new file and its listing never appear.
+TEST_F(SafeOutput, EscLeavesTheTkrFileAsItWasAndNoListing) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string tkr = read("TKR/IBM.TKR");
+    hooks_.escCalls = 0;
+    hooks_.escAtCall = 5;
+    run({"C:\\LOG\\A.LOG"});
+    EXPECT_EQ(state_.EndState, InputState::Interrupted);
+    EXPECT_EQ(read("TKR/IBM.TKR"), tkr);
+    EXPECT_EQ(names("TKR"), std::vector<std::string>{"IBM.TKR"});
+    EXPECT_TRUE(names("PRN").empty());
+}
+
+// Output never goes through a link or into what is not a regular file.
+TEST_F(SafeOutput, LinksAndOtherEntriesAreNotWrittenThrough) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    testing::WriteFile(host("elsewhere"), "keep");
+    struct Case {
+        std::string entry;  // made a link to "elsewhere", or a folder
+        bool folder;
+        std::string reported;  // empty: the run goes ahead
+    };
+    const Case cases[] = {
+        {"TKR/IBM.TKR", false, "C:\\TKR\\IBM.TKR"},
+        {"PRN/IBM.PRN", false, "C:\\PRN\\IBM.PRN"},
+        {"TKR/IBM.TK$", false, ""},  // a temporary's name is the run's own: the link goes
+        {"PRN/IBM.PRN", true, "C:\\PRN\\IBM.PRN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        fs::remove_all(host("TKR"));
+        fs::remove_all(host("PRN"));
+        fs::create_directory(host("TKR"));
+        fs::create_directory(host("PRN"));
+        if (c.folder) {
+            fs::create_directory(host(c.entry));
+        } else {
+            fs::create_symlink(host("elsewhere"), host(c.entry));
+        }
+        hooks_.errors.clear();
+        run({"C:\\LOG\\A.LOG"});
+        EXPECT_EQ(read("elsewhere"), "keep");
+        if (c.reported.empty()) {
+            EXPECT_TRUE(hooks_.errors.empty());
+            EXPECT_TRUE(exists("TKR/IBM.TKR"));
+            continue;
+        }
+        EXPECT_TRUE(state_.RunHalted);
+        ASSERT_EQ(hooks_.errors.size(), 1u);
+        EXPECT_EQ(hooks_.errors[0].path, c.reported);
+    }
+}
+
+TEST_F(SafeOutput, ASecondRunIntoTheSameTkrFolderIsStopped) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    host::DosFs other({{'C', tmp_.path()}});
+    host::DosFs::FolderLock lock;
+    ASSERT_EQ(other.lockFolder("C:\\TKR\\", lock), 0);
+    run({"C:\\LOG\\A.LOG"});
+    EXPECT_TRUE(state_.RunHalted);
+    ASSERT_EQ(hooks_.errors.size(), 1u);
+    EXPECT_EQ(hooks_.errors[0].path, "C:\\TKR\\");
+    EXPECT_EQ(hooks_.errors[0].action, FileAction::Lock);
+    EXPECT_EQ(state_.FileErrors, 1);
+    EXPECT_TRUE(names("TKR").empty());
+    EXPECT_TRUE(names("PRN").empty());
+    lock.reset();
+    run({"C:\\LOG\\A.LOG"});
+    EXPECT_TRUE(exists("TKR/IBM.TKR"));
+}
+
+}  // namespace
+}  // namespace quotes

@@ -1,0 +1,175 @@
+#include "quotes/tkr_journal.h"
+
+#include <charconv>
+#include <memory>
+#include <vector>
+
+namespace quotes {
+
+namespace {
+
+// The journal's text: a title, the file's name in its folder, its size and
+// a closing line, so that a journal cut short by a crash is recognised (and
+// then names nothing: no line had been appended yet).
+constexpr std::string_view kTitle = "TALLY TKR JOURNAL";
+constexpr std::string_view kEnd = "END";
+
+std::string JournalText(std::string_view name, uint64_t size) {
+    std::string text(kTitle);
+    text += "\r\n";
+    text.append(name);
+    text += "\r\n";
+    text += std::to_string(size);
+    text += "\r\n";
+    text.append(kEnd);
+    text += "\r\n";
+    return text;
+}
+
+// Takes the next line (without its CR LF) off the front of `text`.
+bool NextLine(std::string_view& text, std::string_view& line) {
+    const size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) return false;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 2);
+    return true;
+}
+
+// Reads a journal's entry; false when it holds none (empty, cut short or not
+// a journal of this program).
+bool ParseJournal(std::string_view text, std::string& name, uint64_t& size) {
+    std::string_view title, file, number, end;
+    if (!NextLine(text, title) || !NextLine(text, file) || !NextLine(text, number) ||
+        !NextLine(text, end) || !text.empty()) {
+        return false;
+    }
+    if (title != kTitle || end != kEnd || file.empty()) return false;
+    if (file.find_first_of("\\:/") != std::string_view::npos) return false;
+    const auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), size);
+    if (ec != std::errc() || p != number.data() + number.size()) return false;
+    name.assign(file);
+    return true;
+}
+
+int16_t ReadSmallFile(host::DosFs& fs, const std::string& path, std::string& text) {
+    host::File file;
+    if (int16_t code = fs.open(path, host::OpenMode::Read, file)) return code;
+    char buffer[512];
+    int16_t code = 0;
+    long n;
+    while ((n = file.read(buffer, sizeof buffer, code)) > 0 && text.size() < 4096) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return n < 0 ? code : 0;
+}
+
+// Cuts the journal's file back to the size recorded.
+int16_t RollBack(host::DosFs& fs, std::string_view folder, const std::string& journalPath,
+                 std::string& failedPath) {
+    std::string text;
+    int16_t code = ReadSmallFile(fs, journalPath, text);
+    if (code == host::dos::kFileNotFound) return 0;
+    if (code != 0) {
+        failedPath = journalPath;
+        return code;
+    }
+    std::string name;
+    uint64_t size = 0;
+    if (!ParseJournal(text, name, size)) return 0;
+    const std::string path = std::string(folder) + name;
+    host::File file;
+    code = fs.open(path, host::OpenMode::Read, file);
+    if (code == host::dos::kFileNotFound) return 0;  // removed since: nothing to cut
+    uint64_t now = 0;
+    if (code == 0) code = file.size(now);
+    file.close();
+    if (code == 0 && now > size) {
+        // Opened for writing only to cut it: O_APPEND does not hinder that.
+        code = fs.open(path, host::OpenMode::Append, file);
+        if (code == 0) code = file.truncate(size);
+    }
+    if (code != 0) failedPath = path;
+    return code;
+}
+
+// Removes the temporaries of one kind left in a folder.
+int16_t RemoveTemporaries(host::DosFs& fs, std::string_view folder, std::string_view extension,
+                          std::string& failedPath) {
+    std::vector<std::string> names;
+    std::unique_ptr<host::DosFs::Search> search;
+    host::DirEntry entry;
+    const std::string pattern = std::string(folder) + "*" + std::string(extension);
+    int16_t code = fs.findFirst(search, pattern, 0, entry);
+    for (; code == 0; code = fs.findNext(search, entry)) names.push_back(entry.name);
+    if (code != host::dos::kNoMoreFiles && code != host::dos::kFileNotFound) {
+        failedPath = pattern;
+        return code;
+    }
+    for (const std::string& name : names) {
+        const std::string path = std::string(folder) + name;
+        if (int16_t c = fs.deleteFile(path); c != 0 && c != host::dos::kFileNotFound) {
+            failedPath = path;
+            return c;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view FolderOf(std::string_view dosPath) {
+    const size_t cut = dosPath.find_last_of("\\:");
+    return cut == std::string_view::npos ? std::string_view{} : dosPath.substr(0, cut + 1);
+}
+
+std::string WithExtension(std::string_view dosPath, std::string_view extension) {
+    const size_t folderEnd = FolderOf(dosPath).size();
+    size_t dot = dosPath.rfind('.');
+    if (dot == std::string_view::npos || dot < folderEnd) dot = dosPath.size();
+    std::string path(dosPath.substr(0, dot));
+    path.append(extension);
+    return path;
+}
+
+int16_t TkrJournal::record(host::DosFs& fs, std::string_view dosPath, uint64_t size) {
+    const std::string journalPath = std::string(FolderOf(dosPath)) + std::string(kJournalName);
+    if (!path_.empty() && path_ != journalPath) close();
+    fs_ = &fs;
+    path_ = journalPath;
+    const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
+    host::File file;
+    int16_t code = fs.open(journalPath, host::OpenMode::CreateTruncate, file);
+    if (code == 0) code = file.write(text.data(), text.size());
+    file.close();
+    return code;
+}
+
+void TkrJournal::clear() {
+    if (path_.empty()) return;
+    // An empty journal names nothing. It is not made durable: should the
+    // entry come back after a power cut, the finished issue is taken away
+    // whole, which leaves the file as it was before it.
+    host::File file;
+    fs_->open(path_, host::OpenMode::CreateTruncate, file);
+}
+
+void TkrJournal::close() {
+    if (path_.empty()) return;
+    fs_->deleteFile(path_);
+    path_.clear();
+}
+
+int16_t RecoverFolder(host::DosFs& fs, std::string_view folder, std::string& failedPath) {
+    const std::string journalPath = std::string(folder) + std::string(kJournalName);
+    if (int16_t code = RollBack(fs, folder, journalPath, failedPath)) return code;
+    if (int16_t code = fs.deleteFile(journalPath); code != 0 && code != host::dos::kFileNotFound) {
+        failedPath = journalPath;
+        return code;
+    }
+    if (int16_t code = RemoveTemporaries(fs, folder, kTkrTemporaryExtension, failedPath)) {
+        return code;
+    }
+    return RemoveTemporaries(fs, folder, kPrnTemporaryExtension, failedPath);
+}
+
+}  // namespace quotes

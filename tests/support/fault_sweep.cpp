@@ -1,0 +1,61 @@
+#include "tests/support/fault_sweep.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace tally_test {
+
+namespace fs = std::filesystem;
+
+FolderImage ImageOf(const fs::path& folder) {
+    FolderImage image;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        image[entry.path().filename().string()] = s.str();
+    }
+    return image;
+}
+
+void Restore(const fs::path& folder, const FolderImage& image) {
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!image.count(entry.path().filename().string())) fs::remove_all(entry.path());
+    }
+    for (const auto& [name, content] : image) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+}
+
+int64_t CountCalls(const std::function<void()>& work) {
+    host::sys::FaultPlan plan;
+    host::sys::SetFaultPlan(&plan);
+    work();
+    host::sys::SetFaultPlan(nullptr);
+    return plan.calls;
+}
+
+int64_t Sweep(const std::function<void()>& prepare, const std::function<void()>& work,
+              const std::function<void(int64_t, int, bool)>& check) {
+    prepare();
+    const int64_t total = CountCalls(work);
+    int64_t runs = 0;
+    for (int err : kSweepErrors) {
+        for (int64_t n = 1; n <= total; ++n) {
+            prepare();
+            host::sys::FaultPlan plan;
+            plan.failAt = n;
+            plan.err = err;
+            host::sys::SetFaultPlan(&plan);
+            work();
+            host::sys::SetFaultPlan(nullptr);
+            check(n, err, plan.failed);
+            ++runs;
+        }
+    }
+    return runs;
+}
+
+}  // namespace tally_test

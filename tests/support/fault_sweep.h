@@ -1,0 +1,35 @@
+// Runs a piece of work once for every host file call it makes, with that
+// call failing, and hands each outcome to a check: the fault-injection sweep
+// of the host file calls (host/sys_calls.h).
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "host/sys_calls.h"
+
+namespace tally_test {
+
+// The files of a folder, by name, with their content.
+using FolderImage = std::map<std::string, std::string>;
+FolderImage ImageOf(const std::filesystem::path& folder);
+// Makes the folder hold exactly `image`.
+void Restore(const std::filesystem::path& folder, const FolderImage& image);
+
+// The errnos the sweep uses.
+inline constexpr int kSweepErrors[] = {EIO, ENOSPC, EACCES, ENOENT, EINTR};
+
+// How many host file calls `work` makes.
+int64_t CountCalls(const std::function<void()>& work);
+
+// For every errno of kSweepErrors and every N from 1 to the calls of a clean
+// run: `prepare`, then `work` with the Nth call failing, then `check(N, err,
+// failed)` (whether the call was reached). Returns the number of runs.
+int64_t Sweep(const std::function<void()>& prepare, const std::function<void()>& work,
+              const std::function<void(int64_t, int, bool)>& check);
+
+}  // namespace tally_test
