@@ -344,9 +344,9 @@ TEST_F(BatchTest, JsonSummaryNamesTheFilesWritten) {
     EXPECT_EQ(out_.str().find('\n'), out_.str().size() - 1);  // one line
 
     // An interrupted run names nothing it discarded.
-    volatile std::sig_atomic_t stop = 1;
+    volatile std::sig_atomic_t stop = SIGINT;
     env_.interrupted = &stop;
-    EXPECT_EQ(run({"--summary", "json", "-q", "A.LOG"}), kBatchInterrupted);
+    EXPECT_EQ(run({"--summary", "json", "-q", "A.LOG"}), BatchSignalExit(SIGINT));
     const auto stopped = nlohmann::json::parse(out_.str());
     EXPECT_EQ(stopped["interrupted"], true);
     EXPECT_EQ(stopped["written"], nlohmann::json::array());
