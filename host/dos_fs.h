@@ -105,6 +105,8 @@ public:
     long read(void* buf, size_t n, int16_t& code);
     // Writes all n bytes; returns 0 or a DOS code (295 when the disk is full).
     int16_t write(const void* buf, size_t n);
+    // Writes all n bytes at `offset`, the file position left alone.
+    int16_t writeAt(const void* buf, size_t n, uint64_t offset);
     // Makes what was written durable (fsync).
     int16_t sync();
     // Cuts the file back to `size` bytes.

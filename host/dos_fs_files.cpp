@@ -77,6 +77,20 @@ int16_t File::write(const void* buf, size_t n) {
     return WriteAll(fd_, buf, n);
 }
 
+int16_t File::writeAt(const void* buf, size_t n, uint64_t offset) {
+    if (fd_ < 0) return 256 + 6;
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t w = sys::Pwrite(fd_, p, n, off_t(offset));
+        if (w < 0) return DosCodeFromErrno(errno);
+        if (w == 0) return dos::kDiskFull;
+        p += w;
+        n -= size_t(w);
+        offset += uint64_t(w);
+    }
+    return dos::kOk;
+}
+
 int16_t File::sync() {
     if (fd_ < 0) return 256 + 6;
     return sys::Fsync(fd_) == 0 ? dos::kOk : DosCodeFromErrno(errno);

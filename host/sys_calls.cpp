@@ -59,6 +59,10 @@ ssize_t Write(int fd, const void* buffer, size_t n) {
     return Retried([&] { return ::write(fd, buffer, n); });
 }
 
+ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset) {
+    return Retried([&] { return ::pwrite(fd, buffer, n, offset); });
+}
+
 int Fsync(int fd) {
     return Retried([&] { return ::fsync(fd); });
 }

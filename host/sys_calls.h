@@ -33,6 +33,7 @@ int Open(const char* path, int flags, mode_t mode = 0);
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, size_t n);
 ssize_t Write(int fd, const void* buffer, size_t n);
+ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t size);
 int Rename(const char* from, const char* to);

@@ -330,7 +330,10 @@ void PrnFile::write(const QuoteRecord& record, std::string_view line, TableForm 
 int16_t PrnFile::finish() {
     if (!active_) return 0;
     int16_t code = file_.close();
-    if (code == 0) code = fs_->moveIntoPlace(temporary_, path_, true);
+    // The earlier listing goes just before: renaming over it would make
+    // some file systems (ext4) write the new one out at once.
+    if (code == 0) fs_->deleteFile(path_);
+    if (code == 0) code = fs_->moveIntoPlace(temporary_, path_, false);
     if (code != 0) {
         abandon();
         return code;

@@ -54,8 +54,8 @@ bool PrepareFolders(host::DosFs& fs, const RunOptions& options, const OutputPath
                 Halt(state, hooks, paths.tkrPath, code, FileAction::Lock);
                 return false;
             }
-        } else if (int16_t code = RecoverFolder(fs, paths.tkrPath, failed); code != 0) {
-            Halt(state, hooks, failed, code, FileAction::Write);
+        } else if (int16_t recovered = RecoverFolder(fs, paths.tkrPath, failed); recovered != 0) {
+            Halt(state, hooks, failed, recovered, FileAction::Write);
             return false;
         }
     } else {

@@ -14,6 +14,10 @@ namespace {
 constexpr std::string_view kTitle = "TALLY TKR JOURNAL";
 constexpr std::string_view kEnd = "END";
 
+// Every record is padded with blanks to this size, so that one written over
+// another leaves nothing of it; all blanks names nothing.
+constexpr size_t kRecordBytes = 128;
+
 std::string JournalText(std::string_view name, uint64_t size) {
     std::string text(kTitle);
     text += "\r\n";
@@ -23,6 +27,7 @@ std::string JournalText(std::string_view name, uint64_t size) {
     text += "\r\n";
     text.append(kEnd);
     text += "\r\n";
+    if (text.size() < kRecordBytes) text.resize(kRecordBytes, ' ');
     return text;
 }
 
@@ -38,6 +43,7 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 // Reads a journal's entry; false when it holds none (empty, cut short or not
 // a journal of this program).
 bool ParseJournal(std::string_view text, std::string& name, uint64_t& size) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     std::string_view title, file, number, end;
     if (!NextLine(text, title) || !NextLine(text, file) || !NextLine(text, number) ||
         !NextLine(text, end) || !text.empty()) {
@@ -137,11 +143,13 @@ int16_t TkrJournal::record(host::DosFs& fs, std::string_view dosPath, uint64_t s
     fs_ = &fs;
     path_ = journalPath;
     const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
-    host::File file;
-    int16_t code = fs.open(journalPath, host::OpenMode::CreateTruncate, file);
-    if (code == 0) code = file.write(text.data(), text.size());
-    file.close();
-    return code;
+    if (!file_.isOpen()) {
+        if (int16_t code = fs.open(journalPath, host::OpenMode::CreateTruncate, file_)) {
+            path_.clear();
+            return code;
+        }
+    }
+    return file_.writeAt(text.data(), text.size(), 0);
 }
 
 void TkrJournal::clear() {
@@ -149,12 +157,13 @@ void TkrJournal::clear() {
     // An empty journal names nothing. It is not made durable: should the
     // entry come back after a power cut, the finished issue is taken away
     // whole, which leaves the file as it was before it.
-    host::File file;
-    fs_->open(path_, host::OpenMode::CreateTruncate, file);
+    const std::string blank(kRecordBytes, ' ');
+    if (file_.isOpen()) file_.writeAt(blank.data(), blank.size(), 0);
 }
 
 void TkrJournal::close() {
     if (path_.empty()) return;
+    file_.close();
     fs_->deleteFile(path_);
     path_.clear();
 }

@@ -50,6 +50,9 @@ class TkrJournal {
   private:
     host::DosFs* fs_ = nullptr;
     std::string path_;  // of the journal file, while there is one
+    // Kept open, and written over in place: a file cut to nothing and
+    // written again is flushed at once by some file systems (ext4).
+    host::File file_;
 };
 
 // Puts a TKR folder back after a run that died: a file named in its journal

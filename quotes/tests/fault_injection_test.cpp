@@ -52,8 +52,9 @@ void ExpectBeforeOrComplete(const tally_test::FolderImage& now,
         EXPECT_TRUE(asBefore || whole) << where << ": " << name << " holds\n" << content;
     }
     for (const auto& [name, content] : before) {
-        if (name.ends_with(".TKR"))
+        if (name.ends_with(".TKR")) {
             EXPECT_TRUE(now.count(name)) << where << ": " << name << " gone";
+        }
     }
 }
 
@@ -109,7 +110,9 @@ TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
                         << where << ": " << name << " incomplete, and nothing told";
                 }
             }
-            if (err == EINTR && failed) EXPECT_FALSE(told) << where << ": EINTR is retried";
+            if (err == EINTR && failed) {
+                EXPECT_FALSE(told) << where << ": EINTR is retried";
+            }
             // The next run leaves no temporary or journal behind.
             run({"C:\\LOG\\NONE.LOG"});
             for (const auto& folder : {tkr, prn}) {
