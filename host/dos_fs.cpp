@@ -489,6 +489,16 @@ int16_t DosFs::moveIntoPlace(std::string_view from, std::string_view to, bool re
     return dos::kOk;
 }
 
+int16_t DosFs::removeOutput(std::string_view dosPath) {
+    Resolved r;
+    if (int16_t code = resolvePath(dosPath, true, r)) return code;
+    if (!r.exists) return dos::kOk;
+    if (int16_t code = CheckOutputName(r.host, false)) return code;
+    if (IsReadOnly(r.st)) return dos::kAccessDenied;
+    if (sys::Unlink(r.host.c_str()) != 0 && errno != ENOENT) return DosCodeFromErrno(errno);
+    return dos::kOk;
+}
+
 DosFs::FolderLock::~FolderLock() { reset(); }
 
 DosFs::FolderLock& DosFs::FolderLock::operator=(FolderLock&& o) noexcept {

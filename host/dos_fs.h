@@ -181,6 +181,10 @@ public:
     // of that name is replaced; without, an existing name is refused (261).
     // Anything at `to` that is not a regular file is refused.
     int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
+    // Removes an output file before another takes its name: 0 when it is
+    // gone or was never there; anything but a regular file (a link, a
+    // folder) is refused (261) and left alone.
+    int16_t removeOutput(std::string_view dosPath);
 
     // An advisory lock (flock) on a folder, held until `lock` is destroyed or
     // reset. A folder another process holds answers 288 (sharing violation).

@@ -332,7 +332,7 @@ int16_t PrnFile::finish() {
     int16_t code = file_.close();
     // The earlier listing goes just before: renaming over it would make
     // some file systems (ext4) write the new one out at once.
-    if (code == 0) fs_->deleteFile(path_);
+    if (code == 0) code = fs_->removeOutput(path_);
     if (code == 0) code = fs_->moveIntoPlace(temporary_, path_, false);
     if (code != 0) {
         abandon();
