@@ -219,6 +219,8 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
     out.last = parts.back();
     parts.pop_back();
     DropFinalDot(out.last);
+    // "..." loses its final dot and would name the folder above.
+    if (out.last == "." || out.last == "..") return dos::kPathNotFound;
     fs::path dir;
     if (int16_t code = WalkFolders(*folders_, d->root, parts, dir, out.dosParts)) return code;
 
@@ -390,11 +392,6 @@ int16_t CheckOutputName(const fs::path& host, bool mustBeNew) {
     }
     if (mustBeNew || !S_ISREG(st.st_mode)) return dos::kAccessDenied;
     return dos::kOk;
-}
-
-// Makes the entries of a folder durable (after a rename into it).
-void SyncFolder(const fs::path& dir) {
-    SyncFolder(dir);
 }
 
 }  // namespace

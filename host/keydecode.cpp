@@ -360,7 +360,10 @@ size_t KeyDecoder::decodeCsi(bool final) {
     while (i < s.size() && IsParameter(s[i])) ++i;
     // rxvt ends modified editing keys in "$" (Shift); it is taken as a final byte.
     while (i < s.size() && IsIntermediate(s[i]) && s[i] != '$') ++i;
-    if (i >= s.size()) return i > kMaxSequence ? i : 0;  // too long: noise
+    // Too long: noise. Always the same number of bytes goes, so that what
+    // follows reads the same however the input was split into reads.
+    if (i > kMaxSequence) return kMaxSequence + 1;
+    if (i >= s.size()) return 0;
     const char fin = s[i];
     if (!IsFinal(fin) && fin != '$') return i;  // broken off: drop what came so far
     int first = 0, second = 0;

@@ -148,6 +148,12 @@ TEST_F(DosFsTest, ReportsDosCodesForMissingThings) {
     EXPECT_EQ(fs_.open("C:\\NODIR\\A.LOG", OpenMode::CreateTruncate, f), 259);
     EXPECT_EQ(fs_.open("C:\\LOG\\A.LOG\\X", OpenMode::Read, f), 259);  // a file on the way
     EXPECT_EQ(fs_.resolve("C:\\..\\ETC", p), 259);                     // nothing above the root
+    // A name of dots that loses its final one names no folder above either.
+    for (const char* dots : {"C:\\...", "C:\\LOG\\...", "..."}) {
+        SCOPED_TRACE(dots);
+        EXPECT_EQ(fs_.resolve(dots, p, /*mayNotExist=*/true), 259);
+        EXPECT_EQ(fs_.open(dots, OpenMode::CreateTruncate, f), 259);
+    }
     EXPECT_EQ(fs_.deleteFile("C:\\LOG\\MISSING.LOG"), 258);
     EXPECT_EQ(fs_.changeDirectory("C:\\NODIR"), 259);
 }

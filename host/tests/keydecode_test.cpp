@@ -137,6 +137,27 @@ TEST(KeyDecoder, SequenceSplitOverReadsIsOneKey) {
     EXPECT_EQ(k, (Key{0, 0xB0}));
 }
 
+// Noise longer than any sequence leaves the same keys behind it however the
+// terminal's bytes were split into reads.
+TEST(KeyDecoder, OverlongNoiseReadsTheSameInAnySplit) {
+    const std::string noise = "\x1b[" + std::string(30, '1') + std::string(20, '\'') + "x";
+    const std::vector<Key> whole = Decode(noise, true);
+    for (size_t step : {1, 3, 4, 7, 16}) {
+        SCOPED_TRACE(step);
+        KeyDecoder d;
+        std::vector<Key> keys;
+        Key k;
+        for (size_t pos = 0; pos < noise.size(); pos += step) {
+            d.feed(std::string_view(noise).substr(pos, step));
+            while (d.next(k)) keys.push_back(k);
+        }
+        d.expire();
+        while (d.next(k)) keys.push_back(k);
+        EXPECT_EQ(keys, whole);
+    }
+    EXPECT_EQ(whole.back(), (Key{0x2D, 'x'}));
+}
+
 struct ExpireCase {
     const char* what;
     std::string_view bytes;
