@@ -1,21 +1,16 @@
 // libFuzzer target for ProcessCaptureFile: the input is a LOG file. The first
 // byte chooses the output options, the second the table line at which Esc is
-// pressed. Output files must stay inside their directories.
-#include <stdlib.h>
-
+// pressed. Output files must stay inside their directories, and nothing but
+// TKR and PRN files may be left in them. The files live in memory.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/dos_fs.h"
+#include "host/mem_fs.h"
 #include "quotes/proclogs.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Hooks : quotes::RunHooks {
     int escAt = 0;
@@ -23,21 +18,15 @@ struct Hooks : quotes::RunHooks {
     bool EscPressed() override { return escAt != 0 && ++calls == escAt; }
 };
 
-void Reset(const fs::path& root) {
-    std::error_code ec;
-    for (const char* dir : {"TKR", "PRN", "LOG"}) {
-        fs::remove_all(root / dir, ec);
-        fs::create_directory(root / dir, ec);
-    }
-}
-
-// Only the three directories may be in the folder, and only files in them.
-void CheckContainment(const fs::path& root) {
-    for (const auto& entry : fs::directory_iterator(root)) {
-        const std::string name = entry.path().filename().string();
+// Only the three folders may be in the data folder, only files in them, and
+// no temporary or journal left behind.
+void CheckContainment(const host::MemFs& mem) {
+    for (const std::string& name : mem.names("/data")) {
         if (name != "TKR" && name != "PRN" && name != "LOG") __builtin_trap();
-        for (const auto& inner : fs::directory_iterator(entry.path())) {
-            if (!inner.is_regular_file()) __builtin_trap();
+        for (const std::string& inner : mem.names("/data/" + name)) {
+            std::string content;
+            if (!mem.getFile("/data/" + name + "/" + inner, content)) __builtin_trap();
+            if (name != "LOG" && !inner.ends_with("." + name)) __builtin_trap();
         }
     }
 }
@@ -45,14 +34,15 @@ void CheckContainment(const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static tally_test::TempDir folder;
+    static host::MemFs mem;
     if (size < 2) return 0;
-    Reset(folder.path());
-    {
-        std::ofstream out(folder.path() / "LOG" / "IN.LOG", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
-    }
-    host::DosFs dos({{'C', folder.path()}});
+    mem.clear();
+    mem.makeFolders("/data/TKR");
+    mem.makeFolders("/data/PRN");
+    mem.putFile("/data/LOG/IN.LOG",
+                std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+    host::MemFs::Installed installed(mem);
+    host::DosFs dos({{'C', "/data"}});
     quotes::RunOptions options;
     options.OutputTkr = data[0] & 1;
     options.OutputPrn = data[0] & 2;
@@ -62,22 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.LogMarked = !(data[0] & 64);
     options.TkrMarked = data[0] & 128;
     const quotes::OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
-    quotes::RunState state;
-    Hooks hooks;
-    hooks.escAt = data[1];
-    quotes::Engine engine{dos, options, paths, state, hooks};
-    quotes::ProcessCaptureFile(engine, "C:\\LOG\\IN.LOG");
-    // The same file read back as a TKR file.
-    if (options.OutputTkr) {
-        for (const auto& entry : fs::directory_iterator(folder.path() / "TKR")) {
-            quotes::RunOptions again = options;
-            again.OutputTkr = false;
-            state.EndState = quotes::InputState::Running;
-            quotes::Engine back{dos, again, paths, state, hooks};
-            quotes::ProcessCaptureFile(back, "C:\\TKR\\" + entry.path().filename().string());
-            break;
+    {
+        quotes::RunState state;
+        Hooks hooks;
+        hooks.escAt = data[1];
+        quotes::Engine engine{dos, options, paths, state, hooks};
+        quotes::ProcessCaptureFile(engine, "C:\\LOG\\IN.LOG");
+        // The same file read back as a TKR file.
+        if (options.OutputTkr) {
+            for (const std::string& name : mem.names("/data/TKR")) {
+                quotes::RunOptions again = options;
+                again.OutputTkr = false;
+                state.EndState = quotes::InputState::Running;
+                quotes::Engine back{dos, again, paths, state, hooks};
+                quotes::ProcessCaptureFile(back, "C:\\TKR\\" + name);
+                break;
+            }
         }
     }
-    CheckContainment(folder.path());
+    CheckContainment(mem);
+    if (mem.openFiles() != 0) __builtin_trap();  // every file closed
     return 0;
 }

@@ -26,7 +26,8 @@ const fs::path& Root() {
     static bool made = false;
     if (!made) {
         const fs::path& r = folder.path();
-        for (const char* dir : {"sub dir", "LOG", "Mixed.Case.Folder"}) fs::create_directory(r / dir);
+        for (const char* dir : {"sub dir", "LOG", "Mixed.Case.Folder"})
+            fs::create_directory(r / dir);
         for (const char* file :
              {"Long File Name.txt", "readme", "README.TXT", "a.b.c", "x", ".hidden", "LOG/0101.log",
               "LOG/a very long name.log", "sub dir/inner file.dat", "Mixed.Case.Folder/Q",

@@ -2,6 +2,8 @@
 // the case: any bytes as an image (decoding never writes outside the buffer
 // or past a stream's capacity), or values that are encoded with a chosen
 // method and escape word and must decode back exactly.
+#include "console/screen_image.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "console/screen_encoder.h"
-#include "console/screen_image.h"
 
 namespace {
 

@@ -267,7 +267,7 @@ int16_t DosFs::makeDirectory(std::string_view dosPath) {
     Resolved r;
     if (int16_t code = resolvePath(dosPath, true, r)) return code;
     if (r.exists || !IsCreatableName(r.last)) return dos::kAccessDenied;
-    if (::mkdir(r.host.c_str(), 0777) != 0) return DosCodeFromErrno(errno);
+    if (sys::Mkdir(r.host.c_str(), 0777) != 0) return DosCodeFromErrno(errno);
     return dos::kOk;
 }
 
@@ -279,7 +279,7 @@ int16_t DosFs::removeDirectory(std::string_view dosPath) {
     if (!S_ISDIR(r.st.st_mode)) return dos::kPathNotFound;
     if (r.dosParts.empty()) return dos::kAccessDenied;  // a drive's root
     if (drives_[size_t(r.drive - 1)]->cwd == r.dosParts) return dos::kCurrentDirectory;
-    if (::rmdir(r.host.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (sys::Rmdir(r.host.c_str()) != 0) return DosCodeFromErrno(errno);
     return dos::kOk;
 }
 
@@ -448,11 +448,11 @@ int16_t DosFs::writeWhole(std::string_view dosPath, std::string_view content, bo
 
     mode_t mode = ownerOnly ? 0600 : (0644 & ~CurrentUmask());
     int16_t code = dos::kOk;
-    if (::fchmod(fd, mode) != 0) code = DosCodeFromErrno(errno);
+    if (sys::Fchmod(fd, mode) != 0) code = DosCodeFromErrno(errno);
     if (code == dos::kOk) code = WriteAll(fd, content.data(), content.size());
     if (code == dos::kOk && sys::Fsync(fd) != 0) code = DosCodeFromErrno(errno);
-    if (::close(fd) != 0 && code == dos::kOk && errno != EINTR) code = DosCodeFromErrno(errno);
-    if (code == dos::kOk && ::rename(tmpl.c_str(), r.host.c_str()) != 0) {
+    if (sys::Close(fd) != 0 && code == dos::kOk && errno != EINTR) code = DosCodeFromErrno(errno);
+    if (code == dos::kOk && sys::Rename(tmpl.c_str(), r.host.c_str()) != 0) {
         code = DosCodeFromErrno(errno);
     }
     if (code != dos::kOk) {
@@ -463,7 +463,7 @@ int16_t DosFs::writeWhole(std::string_view dosPath, std::string_view content, bo
     int dfd = sys::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         sys::Fsync(dfd);
-        ::close(dfd);
+        sys::Close(dfd);
     }
     return dos::kOk;
 }
@@ -508,7 +508,7 @@ DosFs::FolderLock& DosFs::FolderLock::operator=(FolderLock&& o) noexcept {
 }
 
 void DosFs::FolderLock::reset() {
-    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+    if (fd_ >= 0) sys::Close(fd_);  // closing the descriptor releases the lock
     fd_ = -1;
 }
 
@@ -521,7 +521,7 @@ int16_t DosFs::lockFolder(std::string_view dosDir, FolderLock& lock) {
     if (fd < 0) return DosCodeFromErrno(errno);
     if (sys::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd);
+        sys::Close(fd);
         return err == EWOULDBLOCK ? dos::kSharingViolation : DosCodeFromErrno(err);
     }
     lock.fd_ = fd;

@@ -111,7 +111,7 @@ int16_t File::size(uint64_t& bytes) const {
 
 int16_t File::close() {
     if (fd_ < 0) return dos::kOk;
-    int r = ::close(fd_);
+    int r = sys::Close(fd_);
     fd_ = -1;
     // The descriptor is gone even when close reports an error (EINTR included).
     return (r == 0 || errno == EINTR) ? dos::kOk : DosCodeFromErrno(errno);

@@ -108,7 +108,7 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
     DIR* d = sys::FdOpenDir(fd);
     if (d == nullptr) {
         int err = errno;
-        ::close(fd);
+        sys::Close(fd);
         return DosCodeFromErrno(err);
     }
     std::vector<std::string> names;
@@ -126,11 +126,11 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
             if (e->d_type == DT_LNK) {
                 hasLinks = true;
             } else if (e->d_type == DT_UNKNOWN &&
-                       sys::FstatAt(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       sys::FstatAt(sys::DirFd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISLNK(st.st_mode)) {
                 hasLinks = true;
             }
-            if (sys::FstatAt(::dirfd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
+            if (sys::FstatAt(sys::DirFd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
                 errno = 0;
                 continue;
             }
@@ -140,7 +140,7 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
         dirs.push_back(isDir);
     }
     int err = errno;
-    ::closedir(d);
+    sys::CloseDir(d);
     if (err != 0) return DosCodeFromErrno(err);
     out.assign(names, dirs);
     return dos::kOk;
@@ -221,6 +221,7 @@ FolderCache::Folder* FolderCache::find(const struct stat& st) {
 // Starts keeping a folder: watch it, then hold it open, and make sure both are
 // still the folder `st` describes. Null when it cannot be kept.
 FolderCache::Folder* FolderCache::keep(const fs::path& dir, const struct stat& st) {
+    if (!sys::HostFileSystem()) return nullptr;  // nothing to watch: read afresh
     if (notify_ < 0) {
         if (notifyFailed_) return nullptr;
         notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@ namespace host::sys {
 namespace {
 
 thread_local FaultPlan* t_plan = nullptr;
+thread_local FileSystem* t_fs = nullptr;
 
 // Counts the call; true (with errno set) when the plan makes it fail.
 bool Injected() {
@@ -42,81 +44,103 @@ auto Retried(Call call) -> decltype(call()) {
 }  // namespace
 
 void SetFaultPlan(FaultPlan* plan) { t_plan = plan; }
+void SetFileSystem(FileSystem* fs) { t_fs = fs; }
+bool HostFileSystem() { return t_fs == nullptr; }
 
 int Open(const char* path, int flags, mode_t mode) {
-    return Retried([&] { return ::open(path, flags, mode); });
+    return Retried([&] { return t_fs ? t_fs->openAt(AT_FDCWD, path, flags, mode) : ::open(path, flags, mode); });
 }
 
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
-    return Retried([&] { return ::openat(dirFd, path, flags, mode); });
+    return Retried([&] { return t_fs ? t_fs->openAt(dirFd, path, flags, mode) : ::openat(dirFd, path, flags, mode); });
 }
 
 ssize_t Read(int fd, void* buffer, size_t n) {
-    return Retried([&] { return ::read(fd, buffer, n); });
+    return Retried([&] { return t_fs ? t_fs->read(fd, buffer, n) : ::read(fd, buffer, n); });
 }
 
 ssize_t Write(int fd, const void* buffer, size_t n) {
-    return Retried([&] { return ::write(fd, buffer, n); });
+    return Retried([&] { return t_fs ? t_fs->write(fd, buffer, n) : ::write(fd, buffer, n); });
 }
 
 ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset) {
-    return Retried([&] { return ::pwrite(fd, buffer, n, offset); });
+    return Retried([&] { return t_fs ? t_fs->pwrite(fd, buffer, n, offset) : ::pwrite(fd, buffer, n, offset); });
 }
 
 int Fsync(int fd) {
-    return Retried([&] { return ::fsync(fd); });
+    return Retried([&] { return t_fs ? t_fs->fsync(fd) : ::fsync(fd); });
 }
 
 int Ftruncate(int fd, off_t size) {
-    return Retried([&] { return ::ftruncate(fd, size); });
+    return Retried([&] { return t_fs ? t_fs->ftruncate(fd, size) : ::ftruncate(fd, size); });
 }
 
 int Rename(const char* from, const char* to) {
-    return Retried([&] { return ::rename(from, to); });
+    return Retried([&] { return t_fs ? t_fs->rename(from, to, true) : ::rename(from, to); });
 }
 
 int RenameNoReplace(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
-    return Retried([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); });
+    return Retried([&] {
+        return t_fs ? t_fs->rename(from, to, false)
+                    : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    });
 #else
+    if (t_fs) return Retried([&] { return t_fs->rename(from, to, false); });
     errno = ENOSYS;
     return -1;
 #endif
 }
 
 int Unlink(const char* path) {
-    return Retried([&] { return ::unlink(path); });
+    return Retried([&] { return t_fs ? t_fs->unlink(path) : ::unlink(path); });
 }
 
 int Stat(const char* path, struct stat* st) {
-    return Retried([&] { return ::stat(path, st); });
+    return Retried([&] { return t_fs ? t_fs->statAt(AT_FDCWD, path, st, 0) : ::stat(path, st); });
 }
 
 int Lstat(const char* path, struct stat* st) {
-    return Retried([&] { return ::lstat(path, st); });
+    return Retried([&] { return t_fs ? t_fs->statAt(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW) : ::lstat(path, st); });
 }
 
 int Fstat(int fd, struct stat* st) {
-    return Retried([&] { return ::fstat(fd, st); });
+    return Retried([&] { return t_fs ? t_fs->fstat(fd, st) : ::fstat(fd, st); });
 }
 
 int FstatAt(int dirFd, const char* name, struct stat* st, int flags) {
-    return Retried([&] { return ::fstatat(dirFd, name, st, flags); });
+    return Retried([&] { return t_fs ? t_fs->statAt(dirFd, name, st, flags) : ::fstatat(dirFd, name, st, flags); });
 }
 
 int Mkostemp(char* pathTemplate, int flags) {
-    return Retried([&] { return ::mkostemp(pathTemplate, flags); });
+    return Retried([&] { return t_fs ? t_fs->mkostemp(pathTemplate, flags) : ::mkostemp(pathTemplate, flags); });
 }
 
 int Flock(int fd, int operation) {
-    return Retried([&] { return ::flock(fd, operation); });
+    return Retried([&] { return t_fs ? t_fs->flock(fd, operation) : ::flock(fd, operation); });
+}
+
+int Fchmod(int fd, mode_t mode) {
+    return Retried([&] { return t_fs ? t_fs->fchmod(fd, mode) : ::fchmod(fd, mode); });
+}
+
+int Mkdir(const char* path, mode_t mode) {
+    return Retried([&] { return t_fs ? t_fs->mkdir(path, mode) : ::mkdir(path, mode); });
+}
+
+int Rmdir(const char* path) {
+    return Retried([&] { return t_fs ? t_fs->rmdir(path) : ::rmdir(path); });
+}
+
+int Close(int fd) {
+    return t_fs ? t_fs->close(fd) : ::close(fd);
 }
 
 DIR* FdOpenDir(int fd) {
     while (Injected()) {
         if (errno != EINTR) return nullptr;
     }
-    return ::fdopendir(fd);
+    return t_fs ? t_fs->fdOpenDir(fd) : ::fdopendir(fd);
 }
 
 struct dirent* ReadDir(DIR* dir) {
@@ -126,8 +150,12 @@ struct dirent* ReadDir(DIR* dir) {
             return nullptr;
         }
         errno = 0;
-        return ::readdir(dir);
+        return t_fs ? t_fs->readDir(dir) : ::readdir(dir);
     }
 }
+
+int DirFd(DIR* dir) { return t_fs ? t_fs->dirFd(dir) : ::dirfd(dir); }
+
+int CloseDir(DIR* dir) { return t_fs ? t_fs->closeDir(dir) : ::closedir(dir); }
 
 }  // namespace host::sys

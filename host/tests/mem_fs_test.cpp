@@ -1,0 +1,100 @@
+// The DOS file system over the in-memory one: the same answers as over the
+// host's, and nothing on the disk.
+#include "host/mem_fs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "host/dos_fs.h"
+
+namespace host {
+namespace {
+
+class MemFsTest : public ::testing::Test {
+  protected:
+    MemFsTest() {
+        mem_.makeFolders("/mem/data/LOG");
+        mem_.makeFolders("/mem/data/TKR");
+        mem_.putFile("/mem/data/LOG/Long Name.log", "a\r\nb\r\n");
+    }
+    std::string read(std::string_view dosPath) {
+        File f;
+        EXPECT_EQ(dos_.open(dosPath, OpenMode::Read, f), 0) << dosPath;
+        LineReader reader(f);
+        std::string all;
+        for (std::string line; reader.next(line);) all += line + "|";
+        return all;
+    }
+    std::vector<std::string> search(std::string_view pattern) {
+        std::vector<std::string> out;
+        std::unique_ptr<DosFs::Search> s;
+        DirEntry e;
+        for (int16_t c = dos_.findFirst(s, pattern, dos::kDirectory, e); c == 0;
+             c = dos_.findNext(s, e)) {
+            out.push_back(e.name);
+        }
+        return out;
+    }
+
+    MemFs mem_;
+    MemFs::Installed installed_{mem_};
+    DosFs dos_{{{'C', "/mem/data"}, {'D', "/mem/absent"}}};
+};
+
+TEST_F(MemFsTest, FilesFoldersAndAliasesAsOnTheHost) {
+    EXPECT_FALSE(std::filesystem::exists("/mem"));
+    EXPECT_EQ(search("C:\\*.*"), (std::vector<std::string>{"LOG", "TKR"}));
+    EXPECT_EQ(search("C:\\LOG\\*.LOG"), std::vector<std::string>{"LONGNA~1.LOG"});
+    EXPECT_EQ(read("C:\\LOG\\LONGNA~1.LOG"), "a|b|");
+
+    File f;
+    ASSERT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::Append, f), 0);
+    ASSERT_EQ(f.write("x\r\n", 3), 0);
+    f.close();
+    ASSERT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::Append, f), 0);
+    ASSERT_EQ(f.write("y\r\n", 3), 0);
+    f.close();
+    EXPECT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::CreateNew, f), dos::kAccessDenied);
+    std::string content;
+    ASSERT_TRUE(mem_.getFile("/mem/data/TKR/IBM.TKR", content));
+    EXPECT_EQ(content, "x\r\ny\r\n");
+
+    EXPECT_EQ(dos_.writeWhole("C:\\tkr.cfg", "one line\r\n", true), 0);
+    EXPECT_EQ(read("C:\\TKR.CFG"), "one line|");
+    EXPECT_EQ(mem_.names("/mem/data"), (std::vector<std::string>{"LOG", "TKR", "tkr.cfg"}));
+    EXPECT_EQ(dos_.renameFile("C:\\TKR\\IBM.TKR", "C:\\TKR\\OLD.TKR"), 0);
+    EXPECT_EQ(dos_.renameFile("C:\\TKR\\OLD.TKR", "C:\\TKR\\OLD.TKR"), dos::kAccessDenied);
+    EXPECT_EQ(dos_.deleteFile("C:\\TKR\\OLD.TKR"), 0);
+    EXPECT_EQ(dos_.deleteFile("C:\\TKR\\OLD.TKR"), dos::kFileNotFound);
+    EXPECT_EQ(dos_.makeDirectory("C:\\NEW"), 0);
+    EXPECT_EQ(dos_.removeDirectory("C:\\NEW"), 0);
+    EXPECT_EQ(dos_.open("D:\\X", OpenMode::Read, f), dos::kDriveNotReady);
+    EXPECT_EQ(mem_.openFiles(), 0u);
+}
+
+TEST_F(MemFsTest, LocksAndAFullDisk) {
+    DosFs other({{'C', "/mem/data"}});
+    DosFs::FolderLock first, second;
+    ASSERT_EQ(dos_.lockFolder("C:\\TKR\\", first), 0);
+    EXPECT_EQ(other.lockFolder("C:\\TKR\\", second), dos::kSharingViolation);
+    first.reset();
+    EXPECT_EQ(other.lockFolder("C:\\TKR\\", second), 0);
+
+    mem_.setCapacity(6 + 10);  // the LOG file and ten bytes more
+    File f;
+    ASSERT_EQ(dos_.open("C:\\TKR\\A.TKR", OpenMode::Append, f), 0);
+    EXPECT_EQ(f.write("0123456789", 10), 0);
+    EXPECT_EQ(f.write("x", 1), dos::kDiskFull);
+    EXPECT_EQ(f.truncate(4), 0);
+    EXPECT_EQ(f.write("abc", 3), 0);
+    f.close();
+    std::string content;
+    ASSERT_TRUE(mem_.getFile("/mem/data/TKR/A.TKR", content));
+    EXPECT_EQ(content, "0123abc");  // appends go to the end, as O_APPEND does
+}
+
+}  // namespace
+}  // namespace host
