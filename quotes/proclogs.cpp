@@ -285,11 +285,14 @@ class CaptureReader {
                 files_.prn.abandon();
             } else if (int16_t code = files_.prn.finish(); code != 0) {
                 outputFailed(files_.prn.path(), code, FileAction::Write);
+                keep = false;
             } else {
                 e_.hooks.FileWritten(files_.prn.path());
             }
         }
-        e_.hooks.IssueFinished(e_.state.EndState == InputState::Interrupted);
+        // Today's listings go with the PRN listing: none for an issue whose
+        // output did not finish.
+        e_.hooks.IssueFinished(!keep);
         e_.hooks.FlushKeyboard();
     }
 

@@ -95,8 +95,8 @@ class RunHooks {
     // filter. Called on every price line, like QuoteCountChanged.
     virtual void QuoteAccepted(const QuoteRecord& record, std::string_view line, TableForm form) {}
 
-    // The issue's table is finished; `discarded` after Esc, when its output
-    // is thrown away.
+    // The issue's table is finished; `discarded` when its output is thrown
+    // away (after Esc, or when one of its files failed).
     virtual void IssueFinished(bool discarded) {}
 
     // The speaker's beep (a price line that fits no layout, a TKR file that

@@ -1,10 +1,14 @@
 // The batch tool's options for today's formats: import, listings, tidy.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <map>
 #include <sstream>
 
 #include "app/batch_exchange.h"
 #include "app/batch_tool.h"
+#include "quotes/tests/quotes_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -99,6 +103,64 @@ TEST_F(BatchExchangeTest, OptionsThatDoNotGoTogether) {
     EXPECT_EQ(run({"--import-csv", "down/none.csv", "--issue", "X", "--tkr-dir", "tkr"}),
               kBatchFileError);
 }
+
+const std::string kColumnRule = "--------- ------------   ----------  ----------  ----------";
+
+std::string Price(int day, std::string_view close) {
+    return quotes::testing::ColumnLine(" 1/0" + std::to_string(day) + "/91", "1,000", "2", "1",
+                                       std::string(close));
+}
+
+std::string Issue(std::string_view ticker, int day, std::string_view close) {
+    return "Cusip: 1  Name: " + std::string(ticker) + "\r\n  Date  Volume\r\n" + kColumnRule +
+           "\r\n" + Price(day, close) + "\r\nPrices A\r\n";
+}
+
+// A run stopped by a signal in its second issue: the first issue's listings
+// are written whole, the stopped one's leave its earlier listings as they
+// were (nothing of it goes in) and its PRN listing goes, as after Esc; the
+// next run then gives each issue once.
+TEST_F(BatchExchangeTest, AStoppedIssueLeavesNothingInTheListings) {
+    const std::vector<std::string> args = {"--tkr-dir", "tkr", "--prn=close", "--prn-dir", "prn",
+                                           "--xlsx",    "books", "--csv",    "lists", "A.LOG"};
+    tmp_.write("A.LOG", "hello\r\n" + Issue("AAA", 2, "3") + Issue("BBB", 2, "3") + "bye\r\n");
+    ASSERT_EQ(run(args), kBatchOk) << err_.str();
+    std::map<std::string, tally_test::FolderImage> before;
+    for (const char* d : {"tkr", "prn", "books", "lists"}) {
+        before[d] = tally_test::ImageOf(tmp_.path() / d);
+    }
+    ASSERT_EQ(before["lists"].size(), 2u);
+
+    tmp_.write("A.LOG", "hello\r\n" + Issue("AAA", 3, "4") + Issue("BBB", 3, "5") + "bye\r\n");
+    volatile std::sig_atomic_t stop = 0;
+    int draws = 0;
+    env_.interrupted = &stop;
+    env_.progressTerminal = true;
+    env_.monotonicSeconds = [&] {
+        if (++draws == 3) stop = SIGTERM;  // the file, its first issue, its second
+        return 0.0;
+    };
+    EXPECT_EQ(run(args), 128 + SIGTERM);
+    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(tmp_.read("tkr/BBB.TKR"), before["tkr"]["BBB.TKR"]);
+    EXPECT_NE(tmp_.read("tkr/AAA.TKR"), before["tkr"]["AAA.TKR"]);
+    EXPECT_EQ(tmp_.read("lists/BBB.csv"), before["lists"]["BBB.csv"]);
+    EXPECT_EQ(tmp_.read("books/BBB.xlsx"), before["books"]["BBB.xlsx"]);
+    EXPECT_EQ(tmp_.read("lists/AAA.csv"),
+              "Date,Volume,High,Low,Close\r\n1991-01-03,1000,2.00,1.00,4.00\r\n");
+    EXPECT_FALSE(fs::exists(tmp_.path() / "prn/BBB.PRN"));
+    EXPECT_EQ(tally_test::ImageOf(tmp_.path() / "lists").size(), 2u);  // no temporary left
+    EXPECT_EQ(tally_test::ImageOf(tmp_.path() / "books").size(), 2u);
+
+    env_.interrupted = nullptr;
+    env_.progressTerminal = false;
+    ASSERT_EQ(run(args), kBatchOk) << err_.str();
+    const std::string bbb = tmp_.read("tkr/BBB.TKR");
+    EXPECT_EQ(bbb, before["tkr"]["BBB.TKR"] + Price(3, "5") + "\r\n");
+    EXPECT_EQ(tmp_.read("lists/BBB.csv"),
+              "Date,Volume,High,Low,Close\r\n1991-01-03,1000,2.00,1.00,5.00\r\n");
+}
+
 
 }  // namespace
 }  // namespace app

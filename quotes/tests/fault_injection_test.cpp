@@ -38,26 +38,6 @@ std::string Log(const std::vector<std::vector<std::string>>& issues) {
     return Lines(all);
 }
 
-// Each file of the folder as it was before the run or as a clean run left it.
-void ExpectBeforeOrComplete(const tally_test::FolderImage& now,
-                            const tally_test::FolderImage& before,
-                            const tally_test::FolderImage& complete, const std::string& where) {
-    for (const auto& [name, content] : now) {
-        const bool isOutput = name.ends_with(".TKR") || name.ends_with(".PRN");
-        if (!isOutput) continue;  // temporaries and the journal: the next run's to remove
-        const auto b = before.find(name);
-        const auto c = complete.find(name);
-        const bool asBefore = b != before.end() && b->second == content;
-        const bool whole = c != complete.end() && c->second == content;
-        EXPECT_TRUE(asBefore || whole) << where << ": " << name << " holds\n" << content;
-    }
-    for (const auto& [name, content] : before) {
-        if (name.ends_with(".TKR")) {
-            EXPECT_TRUE(now.count(name)) << where << ": " << name << " gone";
-        }
-    }
-}
-
 TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
     tally_test::TempDir tmp;
     const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
@@ -100,8 +80,14 @@ TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
             const auto tkrNow = tally_test::ImageOf(tkr), prnNow = tally_test::ImageOf(prn);
             const bool told = !hooks.errors.empty() || !hooks.driveErrors.empty();
             for (const auto& e : hooks.errors) EXPECT_FALSE(e.path.empty()) << where;
-            ExpectBeforeOrComplete(tkrNow, tkrBefore, tkrComplete, where);
-            ExpectBeforeOrComplete(prnNow, prnBefore, prnComplete, where);
+            for (const std::string& wrong :
+                 tally_test::NeitherBeforeNorComplete(tkrNow, tkrBefore, tkrComplete)) {
+                ADD_FAILURE() << where << ": " << wrong;
+            }
+            for (const std::string& wrong :
+                 tally_test::NeitherBeforeNorComplete(prnNow, prnBefore, prnComplete)) {
+                ADD_FAILURE() << where << ": " << wrong;
+            }
             if (!told) {
                 // A failure nobody was told of must have cost nothing.
                 for (const auto& [name, content] : tkrComplete) {

@@ -29,6 +29,23 @@ void Restore(const fs::path& folder, const FolderImage& image) {
     }
 }
 
+std::vector<std::string> NeitherBeforeNorComplete(const FolderImage& now, const FolderImage& before,
+                                                  const FolderImage& complete) {
+    std::vector<std::string> wrong;
+    for (const auto& [name, content] : now) {
+        if (!name.ends_with(".TKR") && !name.ends_with(".PRN")) continue;
+        const auto b = before.find(name);
+        const auto c = complete.find(name);
+        const bool asBefore = b != before.end() && b->second == content;
+        const bool whole = c != complete.end() && c->second == content;
+        if (!asBefore && !whole) wrong.push_back(name + " holds\n" + content);
+    }
+    for (const auto& [name, content] : before) {
+        if (name.ends_with(".TKR") && !now.count(name)) wrong.push_back(name + " gone");
+    }
+    return wrong;
+}
+
 int64_t CountCalls(const std::function<void()>& work) {
     host::sys::FaultPlan plan;
     host::sys::SetFaultPlan(&plan);

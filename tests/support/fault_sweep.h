@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/sys_calls.h"
 
@@ -19,6 +20,13 @@ using FolderImage = std::map<std::string, std::string>;
 FolderImage ImageOf(const std::filesystem::path& folder);
 // Makes the folder hold exactly `image`.
 void Restore(const std::filesystem::path& folder, const FolderImage& image);
+
+// The TKR and PRN files of `now` that are neither as in `before` nor as in
+// `complete`, and those of `before` that are gone, each with what it holds;
+// empty when every file is as before or complete. Other names (temporaries,
+// the journal) are the next run's to remove and are not looked at.
+std::vector<std::string> NeitherBeforeNorComplete(const FolderImage& now, const FolderImage& before,
+                                                  const FolderImage& complete);
 
 // The errnos the sweep uses.
 inline constexpr int kSweepErrors[] = {EIO, ENOSPC, EACCES, ENOENT, EINTR};
