@@ -4,6 +4,10 @@
 // issue or complete; the next run leaves no temporary or journal behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <sstream>
 
@@ -25,7 +29,7 @@ const std::string kRule = "--------- ------------   ----------  ----------  ----
 std::vector<std::string> Issue(const std::string& ticker, int lines) {
     std::vector<std::string> out = {"Cusip: 1  Name: " + ticker, "", "  Date  Volume", kRule};
     for (int i = 0; i < lines; ++i) {
-        out.push_back(ColumnLine(" 1/0" + std::to_string(i + 1) + "/91", "1,000", "2 1/2", "2",
+        out.push_back(ColumnLine(" 1/0" + std::to_string(i % 9 + 1) + "/91", "1,000", "2 1/2", "2",
                                  std::to_string(i + 1)));
     }
     out.push_back("Prices A");
@@ -114,6 +118,108 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
         });
     EXPECT_GT(runs, 500);
     std::printf("fault injection (tally-batch): %lld runs\n", static_cast<long long>(runs));
+}
+
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t previous_;
+};
+
+// Each way a run can be cut short in its second issue, over an existing and
+// a new TKR file: the first issue's file is complete, the second's as it was
+// (or not there), byte for byte, and a clean rerun then stores the first
+// issue twice and the second once, never a cut line or a file without its
+// header lines.
+TEST(BatchEndings, EachWayARunEndsLeavesAClearHistory) {
+    struct Ending {
+        int signal;  // 0: the file size limit
+    };
+    std::vector<Ending> endings;
+    for (int sig : kBatchEndingSignals) endings.push_back({sig});
+    endings.push_back({0});
+    for (const Ending& ending : endings) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(ending.signal ? strsignal(ending.signal) : "EFBIG") +
+                         (existing ? ", existing file" : ", new file"));
+            tally_test::TempDir tmp;
+            fs::create_directories(tmp.path() / "tkr");
+            BatchEnvironment env;
+            env.settings.dataFolder = tmp.path();
+            env.settings.homeDir = "C:\\";
+            env.currentDirectory = tmp.path();
+            std::ostringstream out, err;
+            auto run = [&](const std::string& log) {
+                return RunBatch({"--tkr-dir", "tkr", log}, out, err, env);
+            };
+            const std::string first = Log({Issue("FIRST", 2)});
+            const std::string cut = Log({Issue("FIRST", 2), Issue("CUT", 6000)});
+            WriteFile(tmp.path() / "EARLIER.LOG", existing ? cut : first);
+            ASSERT_EQ(run("EARLIER.LOG"), kBatchOk) << err.str();
+            const auto before = tally_test::ImageOf(tmp.path() / "tkr");
+
+            WriteFile(tmp.path() / "NOW.LOG", cut);
+            volatile std::sig_atomic_t stop = 0;
+            int code = 0;
+            if (ending.signal != 0) {
+                int draws = 0;
+                env.interrupted = &stop;
+                env.progressTerminal = true;
+                env.monotonicSeconds = [&, sig = ending.signal] {
+                    // The file, its issues, then the 4096th quote: well into the second issue.
+                    if (++draws == 4) stop = sig;
+                    return 0.0;
+                };
+                code = run("NOW.LOG");
+                env.interrupted = nullptr;
+                env.progressTerminal = false;
+                EXPECT_EQ(code, 128 + ending.signal);
+            } else {
+                // More than a buffer of the second issue's lines, less than all.
+                FileSizeLimit limit((existing ? before.at("CUT.TKR").size() : 0) + 70000);
+                code = run("NOW.LOG");
+                EXPECT_EQ(code, kBatchFileError);
+                EXPECT_NE(err.str().find("CUT.TKR"), std::string::npos) << err.str();
+            }
+            auto after = tally_test::ImageOf(tmp.path() / "tkr");
+            const std::vector<std::string> issue = Issue("FIRST", 2);
+            const std::string firstTwice =
+                before.at("FIRST.TKR") + Lines({issue.begin() + 4, issue.end() - 1});
+            EXPECT_EQ(after["FIRST.TKR"], firstTwice);
+            if (existing) {
+                EXPECT_EQ(after["CUT.TKR"], before.at("CUT.TKR"));
+            } else {
+                EXPECT_FALSE(after.count("CUT.TKR"));
+            }
+
+            ASSERT_EQ(run("NOW.LOG"), kBatchOk) << err.str();
+            after = tally_test::ImageOf(tmp.path() / "tkr");
+            EXPECT_EQ(after.size(), 2u);  // no temporary or journal left
+            // CUT once more than before, read from the LOG as a clean run reads it.
+            tally_test::TempDir clean;
+            fs::create_directories(clean.path() / "tkr");
+            env.settings.dataFolder = clean.path();
+            env.currentDirectory = clean.path();
+            WriteFile(clean.path() / "NOW.LOG", cut);
+            ASSERT_EQ(run("NOW.LOG"), kBatchOk);
+            const std::string once = tally_test::ImageOf(clean.path() / "tkr").at("CUT.TKR");
+            const std::string prices = once.substr(once.find(" 1/01/91"));
+            EXPECT_EQ(after["CUT.TKR"], existing ? before.at("CUT.TKR") + prices : once);
+        }
+    }
 }
 
 }  // namespace

@@ -46,4 +46,16 @@ tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 \
 wait_file "$work/exit"
 grep -q "EXIT=3" "$work/exit" || { echo "dumb terminal: $(cat "$work/exit")"; exit 1; }
 grep -q "TERM is \"dumb\"" "$work/err" || { echo "dumb terminal: $(cat "$work/err")"; exit 1; }
+# Not a terminal at all: refused at once with one line, after --help had its turn.
+in_pty() { script -qec "$1; echo \$? > $work/rc" /dev/null > /dev/null < /dev/null; cat "$work/rc"; }
+for how in stdin stdout term; do
+  case $how in
+    stdin) rc=0; TERM=xterm "$tally" < /dev/null > "$work/out" 2> "$work/err" || rc=$? ;;
+    stdout) rc=$(in_pty "TERM=xterm $tally > $work/out 2> $work/err") ;;
+    term) rc=$(in_pty "env -u TERM $tally 2> $work/err") ;;
+  esac
+  [ "$rc" = 3 ] || { echo "$how: exit $rc"; exit 1; }
+  [ "$(wc -l < "$work/err")" = 1 ] || { echo "$how: $(cat "$work/err")"; exit 1; }
+done
+"$tally" --help < /dev/null > "$work/out" || { echo "--help refused without a terminal"; exit 1; }
 echo ok
