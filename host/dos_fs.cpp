@@ -80,11 +80,16 @@ std::string SystemErrorText(int16_t code) {
         int err;
     };
     static constexpr Row kTable[] = {
-        {dos::kDriveNotReady, ENXIO},      {dos::kGeneralFailure, EIO},
-        {dos::kFileNotFound, ENOENT},      {dos::kPathNotFound, ENOENT},
-        {dos::kTooManyOpenFiles, EMFILE},  {dos::kAccessDenied, EACCES},
-        {dos::kInsufficientMemory, ENOMEM}, {dos::kNotSameDevice, EXDEV},
-        {dos::kDiskFull, ENOSPC},          {dos::kWriteProtect, EROFS},
+        {dos::kDriveNotReady, ENXIO},
+        {dos::kGeneralFailure, EIO},
+        {dos::kFileNotFound, ENOENT},
+        {dos::kPathNotFound, ENOENT},
+        {dos::kTooManyOpenFiles, EMFILE},
+        {dos::kAccessDenied, EACCES},
+        {dos::kInsufficientMemory, ENOMEM},
+        {dos::kNotSameDevice, EXDEV},
+        {dos::kDiskFull, ENOSPC},
+        {dos::kWriteProtect, EROFS},
         {dos::kSharingViolation, EWOULDBLOCK},
     };
     for (const Row& row : kTable) {

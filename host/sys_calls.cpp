@@ -48,11 +48,15 @@ void SetFileSystem(FileSystem* fs) { t_fs = fs; }
 bool HostFileSystem() { return t_fs == nullptr; }
 
 int Open(const char* path, int flags, mode_t mode) {
-    return Retried([&] { return t_fs ? t_fs->openAt(AT_FDCWD, path, flags, mode) : ::open(path, flags, mode); });
+    return Retried([&] {
+        return t_fs ? t_fs->openAt(AT_FDCWD, path, flags, mode) : ::open(path, flags, mode);
+    });
 }
 
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
-    return Retried([&] { return t_fs ? t_fs->openAt(dirFd, path, flags, mode) : ::openat(dirFd, path, flags, mode); });
+    return Retried([&] {
+        return t_fs ? t_fs->openAt(dirFd, path, flags, mode) : ::openat(dirFd, path, flags, mode);
+    });
 }
 
 ssize_t Read(int fd, void* buffer, size_t n) {
@@ -64,7 +68,9 @@ ssize_t Write(int fd, const void* buffer, size_t n) {
 }
 
 ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset) {
-    return Retried([&] { return t_fs ? t_fs->pwrite(fd, buffer, n, offset) : ::pwrite(fd, buffer, n, offset); });
+    return Retried([&] {
+        return t_fs ? t_fs->pwrite(fd, buffer, n, offset) : ::pwrite(fd, buffer, n, offset);
+    });
 }
 
 int Fsync(int fd) {
@@ -101,7 +107,9 @@ int Stat(const char* path, struct stat* st) {
 }
 
 int Lstat(const char* path, struct stat* st) {
-    return Retried([&] { return t_fs ? t_fs->statAt(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW) : ::lstat(path, st); });
+    return Retried([&] {
+        return t_fs ? t_fs->statAt(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW) : ::lstat(path, st);
+    });
 }
 
 int Fstat(int fd, struct stat* st) {
@@ -109,11 +117,15 @@ int Fstat(int fd, struct stat* st) {
 }
 
 int FstatAt(int dirFd, const char* name, struct stat* st, int flags) {
-    return Retried([&] { return t_fs ? t_fs->statAt(dirFd, name, st, flags) : ::fstatat(dirFd, name, st, flags); });
+    return Retried([&] {
+        return t_fs ? t_fs->statAt(dirFd, name, st, flags) : ::fstatat(dirFd, name, st, flags);
+    });
 }
 
 int Mkostemp(char* pathTemplate, int flags) {
-    return Retried([&] { return t_fs ? t_fs->mkostemp(pathTemplate, flags) : ::mkostemp(pathTemplate, flags); });
+    return Retried([&] {
+        return t_fs ? t_fs->mkostemp(pathTemplate, flags) : ::mkostemp(pathTemplate, flags);
+    });
 }
 
 int Flock(int fd, int operation) {
@@ -132,9 +144,7 @@ int Rmdir(const char* path) {
     return Retried([&] { return t_fs ? t_fs->rmdir(path) : ::rmdir(path); });
 }
 
-int Close(int fd) {
-    return t_fs ? t_fs->close(fd) : ::close(fd);
-}
+int Close(int fd) { return t_fs ? t_fs->close(fd) : ::close(fd); }
 
 DIR* FdOpenDir(int fd) {
     while (Injected()) {

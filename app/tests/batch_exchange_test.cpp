@@ -1,11 +1,12 @@
 // The batch tool's options for today's formats: import, listings, tidy.
+#include "app/batch_exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
 #include <sstream>
 
-#include "app/batch_exchange.h"
 #include "app/batch_tool.h"
 #include "quotes/tests/quotes_fixture.h"
 #include "tests/support/fault_sweep.h"
@@ -121,8 +122,9 @@ std::string Issue(std::string_view ticker, int day, std::string_view close) {
 // were (nothing of it goes in) and its PRN listing goes, as after Esc; the
 // next run then gives each issue once.
 TEST_F(BatchExchangeTest, AStoppedIssueLeavesNothingInTheListings) {
-    const std::vector<std::string> args = {"--tkr-dir", "tkr", "--prn=close", "--prn-dir", "prn",
-                                           "--xlsx",    "books", "--csv",    "lists", "A.LOG"};
+    const std::vector<std::string> args = {"--tkr-dir", "tkr",    "--prn=close", "--prn-dir",
+                                           "prn",       "--xlsx", "books",       "--csv",
+                                           "lists",     "A.LOG"};
     tmp_.write("A.LOG", "hello\r\n" + Issue("AAA", 2, "3") + Issue("BBB", 2, "3") + "bye\r\n");
     ASSERT_EQ(run(args), kBatchOk) << err_.str();
     std::map<std::string, tally_test::FolderImage> before;
@@ -160,7 +162,6 @@ TEST_F(BatchExchangeTest, AStoppedIssueLeavesNothingInTheListings) {
     EXPECT_EQ(tmp_.read("lists/BBB.csv"),
               "Date,Volume,High,Low,Close\r\n1991-01-03,1000,2.00,1.00,5.00\r\n");
 }
-
 
 }  // namespace
 }  // namespace app

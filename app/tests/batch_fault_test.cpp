@@ -3,9 +3,7 @@
 // in every message, and leaves every TKR and PRN file as it was before its
 // issue or complete; the next run leaves no temporary or journal behind.
 #include <gtest/gtest.h>
-
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "app/batch_tool.h"
 #include "quotes/tests/quotes_fixture.h"
 #include "tests/support/fault_sweep.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -87,7 +86,8 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
             // Every message names a host path and gives the system's text.
             std::istringstream lines(err.str());
             for (std::string line; std::getline(lines, line);) {
-                EXPECT_NE(line.find(tmp.path().string()), std::string::npos) << where << ": " << line;
+                EXPECT_NE(line.find(tmp.path().string()), std::string::npos)
+                    << where << ": " << line;
             }
             if (code == kBatchOk) {  // a failure that cost nothing (a journal not removed)
                 EXPECT_EQ(Outputs(tally_test::ImageOf(tkr)), tkrComplete) << where;
@@ -120,24 +120,7 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
     std::printf("fault injection (tally-batch): %lld runs\n", static_cast<long long>(runs));
 }
 
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t previous_;
-};
+using tally_test::FileSizeLimit;
 
 // Each way a run can be cut short in its second issue, over an existing and
 // a new TKR file: the first issue's file is complete, the second's as it was

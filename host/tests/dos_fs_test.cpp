@@ -85,7 +85,7 @@ TEST(ShortNames, ShortensTheBaseWhenTheNumberGrows) {
 // folder that does not exist, other letters unmapped.
 
 class DosFsTest : public ::testing::Test {
-protected:
+  protected:
     DosFsTest() : fs_({{'C', c_.path()}, {'D', d_.path()}, {'E', c_.path() / "absent"}}, 'C') {}
 
     std::vector<std::string> List(std::string_view pattern, uint8_t mask = 0) {
@@ -446,7 +446,7 @@ std::vector<std::string> Describe(DosFs& fsys, const std::string& dir,
 }
 
 class KeptListingTest : public DosFsTest {
-protected:
+  protected:
     int16_t Exists(std::string_view dosPath) {
         std::unique_ptr<DosFs::Search> s;
         DirEntry e;

@@ -3,13 +3,13 @@
 // busy folders refused.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
 #include "quotes/process_run.h"
 #include "quotes/tkr_journal.h"
 #include "quotes_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace quotes {
 namespace {
@@ -142,24 +142,7 @@ TEST_F(SafeOutput, AJournalIsRolledBackBeforeTheFolderIsRead) {
     }
 }
 
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t previous_;
-};
+using tally_test::FileSizeLimit;
 
 // A full disk in the middle of an issue: an existing file is cut back to
 // what it held, a new one never appears, and an earlier listing stays.
