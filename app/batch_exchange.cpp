@@ -80,13 +80,21 @@ ListingWriter::ListingWriter(std::optional<std::filesystem::path> xlsxDir,
 
 void ListingWriter::write(const quotes::IssueHistory& issue) {
     std::string error;
-    if (xlsxDir_ && !exchange::WriteWorkbook(issue, *xlsxDir_, error)) {
-        err_ << kProgram << ": " << error << '\n';
-        ++failures_;
+    if (xlsxDir_) {
+        if (exchange::WriteWorkbook(issue, *xlsxDir_, error)) {
+            written_.push_back(exchange::ListingFile(issue, *xlsxDir_, "xlsx").string());
+        } else {
+            err_ << kProgram << ": " << error << '\n';
+            ++failures_;
+        }
     }
-    if (csvDir_ && !exchange::WriteCsvListing(issue, *csvDir_, error)) {
-        err_ << kProgram << ": " << error << '\n';
-        ++failures_;
+    if (csvDir_) {
+        if (exchange::WriteCsvListing(issue, *csvDir_, error)) {
+            written_.push_back(exchange::ListingFile(issue, *csvDir_, "csv").string());
+        } else {
+            err_ << kProgram << ": " << error << '\n';
+            ++failures_;
+        }
     }
 }
 

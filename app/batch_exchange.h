@@ -39,6 +39,8 @@ class ListingWriter {
 
     quotes::HistoryCollector& collector() { return collector_; }
     int failures() const { return failures_; }
+    // The host paths of the listing files written, in the order written.
+    const std::vector<std::string>& written() const { return written_; }
 
   private:
     void write(const quotes::IssueHistory& issue);
@@ -47,6 +49,7 @@ class ListingWriter {
     std::ostream& err_;
     quotes::HistoryCollector collector_;
     int failures_ = 0;
+    std::vector<std::string> written_;
 };
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #include "app/batch_tool.h"
 
-#include <CLI/CLI.hpp>
 #include <string.h>
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -104,8 +105,8 @@ ends the tool with exit code 1.
 
 The last line on standard output is the score card:
   Issues N  Files N  Quotes N  Time N Seconds
-or, with --summary=json, one JSON object with the same counts, the seconds
-and the files written. While it works, a progress bar is drawn on standard
+or, with --summary=json, one JSON object with the same counts, the seconds,
+the files written and the listings written. While it works, a progress bar is drawn on standard
 error when that is a terminal. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
 SIGXFSZ) stops the run the way Esc does: the output of the issue being read is
 taken back (an existing TKR file cut back to what it held, a new one and the
@@ -707,7 +708,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         nlohmann::ordered_json summary = {
             {"issues", state.IssueCount}, {"files", state.FileCount},
             {"quotes", state.QuoteCount}, {"seconds", seconds},
-            {"written", hooks.written()}, {"interrupted", interrupted},
+            {"written", hooks.written()}, {"listings", listingWriter.written()},
+            {"interrupted", interrupted},
         };
         out << summary.dump() << '\n';
     } else if (!parsed.quiet) {

@@ -89,14 +89,19 @@ std::string CsvListing(const std::vector<ListingRow>& rows) {
     return out;
 }
 
+fs::path ListingFile(const quotes::IssueHistory& issue, const fs::path& folder,
+                     std::string_view extension) {
+    return folder / (issue.fileName + "." + std::string(extension));
+}
+
 bool WriteCsvListing(const quotes::IssueHistory& issue, const fs::path& folder,
                      std::string& error) {
-    return ReplaceFileContent(folder / (issue.fileName + ".csv"), CsvListing(ListingRows(issue)),
+    return ReplaceFileContent(ListingFile(issue, folder, "csv"), CsvListing(ListingRows(issue)),
                               error);
 }
 
 bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, std::string& error) {
-    const fs::path target = folder / (issue.fileName + ".xlsx");
+    const fs::path target = ListingFile(issue, folder, "xlsx");
     ReplacementFile file;
     if (!file.open(target, error)) return false;
     const std::string temporary = file.handOver().string();

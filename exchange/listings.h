@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quotes/history.h"
@@ -36,8 +37,13 @@ std::string PriceText(float price);
 // CR LF after every row.
 std::string CsvListing(const std::vector<ListingRow>& rows);
 
-// The listing files of an issue, named by its file name (IBM.xlsx,
-// IBM.csv) in `folder`, each replaced whole. False with a message.
+// The listing file of an issue in `folder`, named by its file name and
+// `extension` (IBM.xlsx, IBM.csv).
+std::filesystem::path ListingFile(const quotes::IssueHistory& issue,
+                                  const std::filesystem::path& folder, std::string_view extension);
+
+// The listing files of an issue, named as ListingFile has them, each
+// replaced whole. False with a message.
 bool WriteCsvListing(const quotes::IssueHistory& issue, const std::filesystem::path& folder,
                      std::string& error);
 bool WriteWorkbook(const quotes::IssueHistory& issue, const std::filesystem::path& folder,

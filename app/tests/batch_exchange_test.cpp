@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/batch_tool.h"
@@ -54,9 +55,14 @@ TEST_F(BatchExchangeTest, ImportThenListingsCarryTheDownload) {
     EXPECT_NE(out_.str().find(": 0 price lines added to"), std::string::npos) << out_.str();
 
     ASSERT_EQ(run({"--no-tkr", "--prn=vhlc", "--prn-dir", "prn", "--xlsx", "books", "--csv",
-                   "lists", "tkr/AAPL.TKR"}),
+                   "lists", "--summary=json", "tkr/AAPL.TKR"}),
               kBatchOk)
         << err_.str();
+    const auto summary = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(summary["written"], nlohmann::json::array({(tmp_.path() / "prn/AAPL.PRN").string()}));
+    EXPECT_EQ(summary["listings"],
+              nlohmann::json::array({(tmp_.path() / "books/AAPL.xlsx").string(),
+                                     (tmp_.path() / "lists/AAPL.csv").string()}));
     EXPECT_EQ(tmp_.read("lists/AAPL.csv"),
               "Date,Volume,High,Low,Close\r\n2024-03-14,60000000,172.50,170.01,171.13\r\n"
               "2024-03-15,121000000,172.62,170.25,172.62\r\n");
