@@ -1,0 +1,491 @@
+// tally-batch against the floors of its work, in one run, as ratios:
+//   - the write floor: a program that makes the run's files in the run's
+//     order with the same bytes, the contents already in memory, through the
+//     same kinds of file calls the run's output needs (temporary names and
+//     renames for new files, the journal around appends to existing ones);
+//   - cp of the input;
+//   - wc -lw of the input.
+// On a generated LOG of about 50 MB and one of about 500 MB, each with many
+// short tables and a few very long ones, TKR output and the Date, Volume,
+// High, Low, Close listing; plus the peak memory of tally-batch. The LOGs are
+// generated into a temporary folder (on /dev/shm when there is one).
+//
+//   bench_batch_floor [--sizes 50,500] [--runs N] [--jobs 1,0] [--batch PATH]
+//   bench_batch_floor --write PATH [--sizes N]   (only writes the LOG, for profiling)
+//
+// --jobs lists the thread counts to run tally-batch with (0: as many as the
+// machine has, the tool's default). Times are the median of --runs runs.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if __has_include("quotes/tkr_journal.h")
+#include "quotes/tkr_journal.h"
+#define TALLY_FLOOR_SAFE 1
+#else
+#define TALLY_FLOOR_SAFE 0
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct RunResult {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs a program, standard output and error to /dev/null: wall time and the
+// child's peak resident memory.
+RunResult Run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = Seconds(Clock::now() - start);
+    r.peakKb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// The LOG, and what the run does with each issue
+
+// One issue of the LOG as the run writes it.
+struct Occurrence {
+    std::string name;           // the issue's file name (its ticker)
+    uint64_t priceBytes = 0;    // its price lines with their line ends
+    uint64_t listingLines = 0;  // price lines that reach the listing
+    bool decimal = false;
+};
+
+class Generator {
+  public:
+    explicit Generator(uint64_t seed) : state_(seed) {}
+    const std::vector<Occurrence>& occurrences() const { return occurrences_; }
+
+    void write(const fs::path& path, uint64_t bytes) {
+        std::ofstream out(path, std::ios::binary);
+        std::string chunk;
+        uint64_t written = 0;
+        while (written < bytes) {
+            chunk.clear();
+            appendSession(chunk);
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            written += chunk.size();
+        }
+    }
+
+  private:
+    uint32_t next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+
+    static void line(std::string& out, std::string_view text) {
+        out.append(text);
+        out.append("\r\n");
+    }
+    static std::string Right(std::string text, size_t width) {
+        if (text.size() < width) text.insert(0, width - text.size(), ' ');
+        return text;
+    }
+    static std::string Ticker(int n) {
+        std::string t;
+        for (int i = 0; i < 4; ++i, n /= 26) t += static_cast<char>('A' + n % 26);
+        return t;
+    }
+    static std::string Grouped(long v) {
+        const std::string digits = std::to_string(v);
+        std::string out;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+            out += digits[i];
+        }
+        return out;
+    }
+    static std::string Fraction(long eighths) {
+        static const char* const kParts[] = {"", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8"};
+        std::string s = std::to_string(eighths / 8);
+        if (eighths % 8 != 0) s += std::string(" ") + kParts[eighths % 8];
+        return s;
+    }
+
+    void appendSession(std::string& out) {
+        line(out, "ATDT 5551234");
+        line(out, "CONNECT 2400");
+        line(out, "");
+        line(out, "User ID: 12345,6789");
+        line(out, "! GO MMM-34");
+        const int issues = 8 + below(8);
+        for (int i = 0; i < issues; ++i) appendIssue(out);
+        line(out, "Enter choice !OFF");
+        line(out, "NO CARRIER");
+    }
+
+    void appendIssue(std::string& out) {
+        Occurrence o;
+        o.name = Ticker(below(3000));
+        line(out, "Enter issue or ticker symbol !" + o.name);
+        line(out, "");
+        line(out, "Cusip: " + std::to_string(100000000 + below(900000000)) +
+                      "  Exchange: N  Ticker: " + o.name);
+        line(out, "Daily prices from 01/02/91 to 12/31/91");
+        line(out, "");
+        // Many short tables, a few very long ones.
+        const int days = below(400) == 0 ? 30000 + below(30000) : 20 + below(300);
+        o.decimal = below(3) == 0;
+        if (o.decimal) {
+            appendDecimalTable(out, days, o);
+        } else {
+            appendColumnTable(out, days, o);
+        }
+        occurrences_.push_back(o);
+        line(out, "");
+    }
+
+    void price(std::string& out, const std::string& text, Occurrence& o, bool listed) {
+        line(out, text);
+        o.priceBytes += text.size() + 2;
+        if (listed) ++o.listingLines;
+    }
+
+    void appendColumnTable(std::string& out, int days, Occurrence& o) {
+        line(out, "  Date          Volume        High          Low         Close");
+        line(out, "--------- ------------   ----------  ----------  ----------");
+        long p = 400 + below(800);  // eighths
+        for (int d = 0; d < days; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%2d/%02d/91", 1 + d / 22 % 12, d % 22 + 1);
+            if (below(60) == 0) {
+                price(out, std::string(date) + "      HOLIDAY", o, false);
+                continue;
+            }
+            p = std::clamp(p + below(17) - 8, 16L, 7000L);
+            const long high = p + below(12), low = std::max(8L, p - below(12));
+            std::string l = date;
+            l.resize(9, ' ');
+            l += Right(Grouped(1000 + below(3000000)), 12);
+            l += "   " + Right(Fraction(high), 10) + "  " + Right(Fraction(low), 10) + "  " +
+                 Right(Fraction(p), 10);
+            price(out, l, o, true);
+        }
+        line(out, "Prices Adjusted for Splits and Stock Dividends");
+    }
+
+    // A decimal table has no end line of its own: the chatter after it (a
+    // line of one digit and words that fit no layout) ends it.
+    void appendDecimalTable(std::string& out, int days, Occurrence& o) {
+        line(out, "  Date       Volume      High       Low     Close");
+        line(out, "--------- ----------  --------  --------  --------");
+        long p = 2000 + below(9000);  // cents
+        char text[96];
+        for (int d = 0; d < days; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%02d/%02d/91", 1 + d / 22 % 12, d % 22 + 1);
+            if (below(60) == 0) {
+                price(out, std::string(date) + "  HOLIDAY", o, false);
+                continue;
+            }
+            p = std::clamp(p + below(41) - 20, 100L, 900000L);
+            const long high = p + below(60), low = std::max(50L, p - below(60));
+            std::snprintf(text, sizeof text, "%s  %9d  %5ld.%02ld  %5ld.%02ld  %5ld.%02ld", date,
+                          1000 + below(900000), high / 100, high % 100, low / 100, low % 100,
+                          p / 100, p % 100);
+            price(out, text, o, true);
+        }
+        line(out, "0 issues remaining");
+    }
+
+    uint64_t state_;
+    std::vector<Occurrence> occurrences_;
+};
+
+// ---------------------------------------------------------------------------
+// The write floor
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Check(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        Check(w > 0, "write");
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// One file write of the run, with its bytes.
+struct FloorWrite {
+    std::string path;
+    const char* data;
+    size_t size;
+    bool append;  // to a file that existed before the issue
+};
+
+// The run's writes in its order, from the files it left: each issue appends
+// its price lines to its TKR file (the first one creates it, with the
+// header lines) and writes its listing anew (only the last one stays).
+std::vector<FloorWrite> PlanFloor(const std::vector<Occurrence>& occurrences,
+                                  const std::map<std::string, std::string>& tkr,
+                                  const std::map<std::string, std::string>& prn,
+                                  const fs::path& tkrDir, const fs::path& prnDir) {
+    std::map<std::string, uint64_t> later;  // price bytes after the first occurrence
+    std::map<std::string, int> seen;
+    for (const Occurrence& o : occurrences) {
+        if (seen[o.name]++ > 0) later[o.name] += o.priceBytes;
+    }
+    std::map<std::string, uint64_t> offset;
+    std::set<std::string> created;
+    std::vector<FloorWrite> writes;
+    for (const Occurrence& o : occurrences) {
+        const std::string& t = tkr.at(o.name + ".TKR");
+        const std::string& p = prn.at(o.name + ".PRN");
+        uint64_t& at = offset[o.name];
+        const bool first = created.insert(o.name).second;
+        const uint64_t n = first ? t.size() - later[o.name] : o.priceBytes;
+        writes.push_back({(tkrDir / (o.name + ".TKR")).string(), t.data() + at, n, !first});
+        at += n;
+        // Earlier listings of the issue are replaced; their bytes are as many
+        // as their lines take, taken from the last one.
+        const size_t width = (o.decimal ? 52 : 49) + 2;
+        const size_t bytes = std::min<size_t>(p.size(), o.listingLines * width);
+        writes.push_back({(prnDir / (o.name + ".PRN")).string(), p.data(), bytes, false});
+    }
+    return writes;
+}
+
+// A new file: under a temporary name, renamed into place. An existing file
+// (crash-safe output): its size goes into the journal, made durable, then
+// the lines are appended and made durable, and the journal entry cleared.
+double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir) {
+    const std::string journal = (tkrDir / "TKRJRNL.$$$").string();
+    const auto start = Clock::now();
+    for (const FloorWrite& w : writes) {
+        struct stat st {};
+        const bool exists = ::lstat(w.path.c_str(), &st) == 0;
+        if (w.append && exists) {
+            if (TALLY_FLOOR_SAFE) {
+                const int j =
+                    ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+                Check(j >= 0, "open journal");
+                char entry[320];
+                const int n = std::snprintf(entry, sizeof entry, "%s %lld\r\n", w.path.c_str(),
+                                            static_cast<long long>(st.st_size));
+                WriteAll(j, entry, static_cast<size_t>(n));
+                ::fdatasync(j);
+                ::close(j);
+            }
+            const int fd = ::open(w.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+            Check(fd >= 0, "open " + w.path);
+            WriteAll(fd, w.data, w.size);
+            if (TALLY_FLOOR_SAFE) ::fdatasync(fd);
+            ::close(fd);
+            if (TALLY_FLOOR_SAFE) ::unlink(journal.c_str());
+            continue;
+        }
+        const std::string temporary = w.path.substr(0, w.path.size() - 1) + "$";
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC, 0644);
+        Check(fd >= 0, "create " + temporary);
+        WriteAll(fd, w.data, w.size);
+        ::close(fd);
+        Check(::rename(temporary.c_str(), w.path.c_str()) == 0, "rename " + temporary);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+// ---------------------------------------------------------------------------
+
+std::map<std::string, std::string> FolderContent(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        files[e.path().filename().string()] = Slurp(e.path());
+    }
+    return files;
+}
+
+void Fresh(const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<long> Numbers(const std::string& list) {
+    std::vector<long> out;
+    std::stringstream s(list);
+    for (std::string item; std::getline(s, item, ',');) out.push_back(std::atol(item.c_str()));
+    return out;
+}
+
+// The generated folder, removed at the end.
+class Scratch {
+  public:
+    Scratch() {
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "tally-floor-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> sizes = {50, 500}, jobs = {1, 0};
+    int runs = 3;
+    std::string writeOnly;
+#ifdef TALLY_BINARY_DIR
+    std::string batch = std::string(TALLY_BINARY_DIR) + "/app/tally-batch";
+#else
+    std::string batch = "tally-batch";
+#endif
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--sizes") sizes = Numbers(argv[i + 1]);
+        if (a == "--jobs") jobs = Numbers(argv[i + 1]);
+        if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (a == "--batch") batch = argv[i + 1];
+        if (a == "--write") writeOnly = argv[i + 1];
+    }
+    if (!writeOnly.empty()) {
+        Generator(1991 + static_cast<uint64_t>(sizes.at(0)))
+            .write(writeOnly, static_cast<uint64_t>(sizes.at(0)) << 20);
+        return 0;
+    }
+    const bool hasJobs = [&] {
+        const std::string help = fs::temp_directory_path() / "tally-floor-help.txt";
+        const std::string command = "'" + batch + "' --help > '" + help + "' 2>&1";
+        const bool found =
+            std::system(command.c_str()) == 0 && Slurp(help).find("--jobs") != std::string::npos;
+        fs::remove(help);
+        return found;
+    }();
+    if (!hasJobs) jobs = {0};
+
+    try {
+        Scratch scratch;
+        const fs::path tkrDir = scratch.path() / "tkr", prnDir = scratch.path() / "prn";
+        std::printf(
+            "folder %s, write floor with %s\n", scratch.path().parent_path().c_str(),
+            TALLY_FLOOR_SAFE ? "temporaries, renames and the journal" : "temporaries and renames");
+        for (const long mb : sizes) {
+            const fs::path log = scratch.path() / "BENCH.LOG";
+            Generator generator(1991 + static_cast<uint64_t>(mb));
+            generator.write(log, static_cast<uint64_t>(mb) << 20);
+            const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);
+            const std::vector<std::string> copyArgs = {"cp", log.string(),
+                                                       (scratch.path() / "COPY.LOG").string()};
+            const std::vector<std::string> wcArgs = {"wc", "-lw", log.string()};
+            auto batchArgs = [&](long j) {
+                std::vector<std::string> a = {batch,           "--prn=vhlc", "--tkr-dir",
+                                              tkrDir.string(), "--prn-dir",  prnDir.string()};
+                if (hasJobs) a.push_back("--jobs=" + std::to_string(j));
+                a.push_back(log.string());
+                return a;
+            };
+            Run(wcArgs);  // the page cache warm
+
+            std::map<long, std::vector<double>> batchTimes;
+            std::map<long, long> peak;
+            std::vector<double> copyTimes, wcTimes, floorTimes;
+            for (int r = 0; r < runs; ++r) {
+                fs::remove(scratch.path() / "COPY.LOG");
+                copyTimes.push_back(Run(copyArgs).seconds);
+                wcTimes.push_back(Run(wcArgs).seconds);
+                for (const long j : jobs) {
+                    Fresh(tkrDir);
+                    Fresh(prnDir);
+                    const RunResult b = Run(batchArgs(j));
+                    if (b.status != 0) throw std::runtime_error("tally-batch failed");
+                    batchTimes[j].push_back(b.seconds);
+                    peak[j] = std::max(peak[j], b.peakKb);
+                }
+                // The floor from this run's own output, into fresh folders.
+                const auto tkr = FolderContent(tkrDir), prn = FolderContent(prnDir);
+                const auto writes = PlanFloor(generator.occurrences(), tkr, prn, tkrDir, prnDir);
+                Fresh(tkrDir);
+                Fresh(prnDir);
+                floorTimes.push_back(RunFloor(writes, tkrDir));
+                if (FolderContent(tkrDir) != tkr) {
+                    throw std::runtime_error("the write floor did not give the run's TKR files");
+                }
+            }
+            const double copy = Median(copyTimes), wc = Median(wcTimes), floor = Median(floorTimes);
+            std::printf("\nLOG %.0f MB, %zu issues; medians of %d runs\n", size,
+                        generator.occurrences().size(), runs);
+            std::printf("  write floor   %.3f s\n  cp            %.3f s\n  wc -lw        %.3f s\n",
+                        floor, copy, wc);
+            for (const long j : jobs) {
+                const double t = Median(batchTimes[j]);
+                std::printf(
+                    "  tally-batch --jobs=%ld: %.3f s, %.0f MB/s, peak %.1f MB; ratio to write "
+                    "floor %.2f, to cp %.2f, to wc -lw %.2f\n",
+                    j, t, size / t, peak[j] / 1024.0, t / floor, t / copy, t / wc);
+            }
+            fs::remove(log);
+            fs::remove(scratch.path() / "COPY.LOG");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_batch_floor: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
