@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <unordered_set>
 
 #include "app/batch_exchange.h"
 #include "app/version.h"
@@ -403,11 +404,10 @@ class BatchHooks : public RunHooks {
         driveFailed_ = true;
         return DriveAnswer::Halt;
     }
+    // Kept by DOS path, in the order first written; turned into host paths
+    // only when the summary lists them (a run writes thousands).
     void FileWritten(std::string_view dosPath) override {
-        std::string path = HostPathOf(dos_, dosPath);
-        if (std::find(written_.begin(), written_.end(), path) == written_.end()) {
-            written_.push_back(std::move(path));
-        }
+        if (writtenSeen_.emplace(dosPath).second) written_.emplace_back(dosPath);
     }
     void IssueStarted(std::string_view name, std::string_view fileName) override {
         if (listings_) listings_->collector().IssueStarted(name, fileName);
@@ -434,7 +434,16 @@ class BatchHooks : public RunHooks {
     }
 
     bool driveFailed() const { return driveFailed_; }
-    const std::vector<std::string>& written() const { return written_; }
+    // The files written, as host paths.
+    std::vector<std::string> written() const {
+        std::vector<std::string> paths;
+        std::unordered_set<std::string> seen;
+        for (const std::string& dosPath : written_) {
+            std::string path = HostPathOf(dos_, dosPath);
+            if (seen.insert(path).second) paths.push_back(std::move(path));
+        }
+        return paths;
+    }
     void finish() { clearBar(); }
 
   private:
@@ -494,7 +503,8 @@ class BatchHooks : public RunHooks {
     double lastDraw_ = -1;
     bool barShown_ = false;
     bool driveFailed_ = false;
-    std::vector<std::string> written_;
+    std::vector<std::string> written_;  // DOS paths
+    std::unordered_set<std::string> writtenSeen_;
     ListingWriter* listings_ = nullptr;
 };
 

@@ -280,6 +280,114 @@ char* PutDigitsBefore(char* end, uint64_t v) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t Pow10(int n) {
+    uint64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// The rule of Hundredths on the exact value scaled * 10^-8, in integers:
+// seven significant digits (ties to even, as the library's conversion
+// rounds), then half up at the hundredths.
+constexpr uint64_t RuleHundredthsOfScaled(uint64_t scaled) {
+    if (scaled == 0) return 0;
+    int digits = 0;
+    for (uint64_t v = scaled; v != 0; v /= 10) ++digits;
+    uint64_t mantissa = scaled;
+    int places = 8;
+    if (digits > 7) {
+        const uint64_t p = Pow10(digits - 7);
+        uint64_t kept = mantissa / p;
+        const uint64_t rest = mantissa % p;
+        if (rest > p / 2 || (rest == p / 2 && (kept & 1) != 0)) ++kept;
+        mantissa = kept;
+        places -= digits - 7;
+        if (mantissa >= kSevenDigits) {
+            mantissa /= 10;
+            --places;
+        }
+    }
+    if (places <= 2) return mantissa * Pow10(2 - places);
+    const uint64_t p = Pow10(places - 2);
+    return (mantissa + p / 2) / p;
+}
+
+// The fraction's share of the hundredths, by the number of digits of the
+// whole part (0 for a whole part of 0, then 1 to 4): which digits seven
+// significant digits keep after the point depends on that alone. For each
+// denominator 2^k (k = 1 to 8) the numerators 0 to 2^k - 1 from offset
+// 2^k - 2.
+constexpr int kDenominatorExponents = 8;
+constexpr size_t kFractionsPerClass = (size_t{2} << kDenominatorExponents) - 2;
+constexpr int kWholeClasses = 5;
+
+struct FractionTable {
+    uint8_t share[kWholeClasses][kFractionsPerClass];
+};
+
+constexpr FractionTable MakeFractionTable() {
+    FractionTable table{};
+    constexpr uint64_t kScale = 100000000;  // 10^8
+    for (int c = 0; c < kWholeClasses; ++c) {
+        const uint64_t whole = c == 0 ? 0 : Pow10(c - 1);
+        for (int k = 1; k <= kDenominatorExponents; ++k) {
+            const uint64_t d = uint64_t{1} << k;
+            for (uint64_t n = 0; n < d; ++n) {
+                const uint64_t scaled = whole * kScale + n * (kScale / d);
+                table.share[c][d - 2 + n] =
+                    static_cast<uint8_t>(RuleHundredthsOfScaled(scaled) - whole * 100);
+            }
+        }
+    }
+    return table;
+}
+
+constexpr FractionTable kFractionTable = MakeFractionTable();
+
+int WholeClass(uint64_t whole) {
+    if (whole == 0) return 0;
+    if (whole < 10) return 1;
+    if (whole < 100) return 2;
+    if (whole < 1000) return 3;
+    return 4;
+}
+
+}  // namespace
+
+int32_t FractionHundredths(uint64_t whole, uint64_t numerator, uint64_t denominator) {
+    static_assert(kExactWholeLimit == 10000, "the table has classes up to four digits");
+    if (whole >= kExactWholeLimit || numerator >= denominator || denominator < 2 ||
+        denominator > (uint64_t{1} << kDenominatorExponents) ||
+        (denominator & (denominator - 1)) != 0) {
+        return -1;
+    }
+    const uint8_t share = kFractionTable.share[WholeClass(whole)][denominator - 2 + numerator];
+    return static_cast<int32_t>(whole * 100 + share);
+}
+
+int32_t DecimalHundredths(uint64_t whole, uint64_t fraction, size_t fractionDigits) {
+    if (whole >= kExactWholeLimit || fractionDigits > 2) return -1;
+    const uint64_t scale = fractionDigits == 0 ? 100 : fractionDigits == 1 ? 10 : 1;
+    return static_cast<int32_t>(whole * 100 + fraction * scale);
+}
+
+bool FillBlankHundredthsField(char* out, uint64_t hundredths, int integerPlaces) {
+    const uint64_t whole = hundredths / 100;
+    if (integerPlaces < 1 ||
+        (integerPlaces < 10 && whole >= kPow10[static_cast<size_t>(integerPlaces)])) {
+        return false;
+    }
+    char* const point = out + integerPlaces;
+    const auto cents = static_cast<size_t>(hundredths % 100) * 2;
+    point[0] = '.';
+    point[1] = kDigitPairs[cents];
+    point[2] = kDigitPairs[cents + 1];
+    PutDigitsBefore(point, whole);
+    return true;
+}
+
 std::string Hundredths(float value) {
     char digits[48];
     return std::string(digits, HundredthsDigits(value, digits));

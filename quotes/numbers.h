@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,23 @@ size_t FormatNumberField(char* out, float value, int integerPlaces);
 // nearly always does): only the sign and digits are written. False, with
 // the field in any state, when it does not fit.
 bool FillBlankNumberField(char* out, float value, int integerPlaces);
+
+// The hundredths that Hundredths gives for the usual prices, worked out in
+// integers. Both cover whole parts below kExactWholeLimit; a test checks
+// every value they cover against Hundredths of the single-precision value.
+inline constexpr uint64_t kExactWholeLimit = 10000;
+
+// whole + numerator / denominator with a power of two from 2 to 256 as the
+// denominator and a smaller numerator (113 1/2, 7 31/32): such a value is
+// exact in single precision, and its decimal digits are an integer times
+// 10^-8. -1 for any other shape.
+int32_t FractionHundredths(uint64_t whole, uint64_t numerator, uint64_t denominator);
+
+// The decimal text whole "." fraction with `fractionDigits` (0 to 2) digits
+// after the point: the digits themselves. -1 for any other shape.
+int32_t DecimalHundredths(uint64_t whole, uint64_t fraction, size_t fractionDigits);
+
+// FillBlankNumberField for a value of at least 0 given by its hundredths.
+bool FillBlankHundredthsField(char* out, uint64_t hundredths, int integerPlaces);
 
 }  // namespace quotes

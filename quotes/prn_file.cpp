@@ -52,6 +52,18 @@ const LayoutItems& ItemsOf(PrnLayout layout) {
     return kItems[0];
 }
 
+// The hundredths of a price when the reader knew them, else -1.
+int32_t HundredthsOf(Item item, const QuoteRecord& record) {
+    switch (item) {
+        case Item::High:
+            return record.highHundredths;
+        case Item::Low:
+            return record.lowHundredths;
+        default:
+            return record.closeHundredths;
+    }
+}
+
 float PriceOf(Item item, const QuoteRecord& record) {
     switch (item) {
         case Item::High:
@@ -212,7 +224,12 @@ bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record
         char* const at = out + field.column;
         if (field.kind == MaskPart::Number) {
             const int places = static_cast<int>(field.size);
-            if (!FillBlankNumberField(at, PriceOf(field.item, record), places)) return false;
+            const int32_t hundredths = HundredthsOf(field.item, record);
+            const bool fits =
+                hundredths >= 0
+                    ? FillBlankHundredthsField(at, static_cast<uint64_t>(hundredths), places)
+                    : FillBlankNumberField(at, PriceOf(field.item, record), places);
+            if (!fits) return false;
         } else if (field.item == Item::Date) {
             FillDate(at, record.date, field.size);
         } else {

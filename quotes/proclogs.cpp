@@ -375,12 +375,18 @@ const char* ReadDigitRun(const char* p, const char* end, uint64_t& value) {
     return p;
 }
 
+// A price and, when known from its digits, the hundredths it is listed with.
+struct Price {
+    float value = 0;
+    int32_t hundredths = -1;
+};
+
 // A column-form price field of the usual shape, read directly: blanks, the
 // whole number, and perhaps blanks, a numerator, "/" and a denominator,
 // then blanks ("    113", "  113 1/2"). Blank and slash are delimiters, so
 // SplitWords would give exactly those numbers as the words. False for any
 // other field, which goes through SplitWords.
-bool ReadUsualPrice(std::string_view field, float& price) {
+bool ReadUsualPrice(std::string_view field, Price& price) {
     const char* p = field.data();
     const char* const end = p + field.size();
     uint64_t whole, numerator, denominator;
@@ -388,16 +394,34 @@ bool ReadUsualPrice(std::string_view field, float& price) {
     if (p == nullptr) return false;
     p = SkipBlanks(p, end);
     if (p == end) {
-        price = SingleValue(static_cast<double>(whole));
+        price.value = SingleValue(static_cast<double>(whole));
+        price.hundredths = whole < kExactWholeLimit ? static_cast<int32_t>(whole * 100) : -1;
         return true;
     }
     p = ReadDigitRun(p, end, numerator);
     if (p == nullptr || p == end || *p != '/') return false;
     p = ReadDigitRun(p + 1, end, denominator);
     if (p == nullptr || SkipBlanks(p, end) != end) return false;
-    price = ColumnPriceOf(static_cast<double>(whole), static_cast<double>(numerator),
-                          static_cast<double>(denominator));
+    price.value = ColumnPriceOf(static_cast<double>(whole), static_cast<double>(numerator),
+                                static_cast<double>(denominator));
+    price.hundredths = FractionHundredths(whole, numerator, denominator);
     return true;
+}
+
+Price ColumnPriceOfField(std::string_view field) {
+    if (Price price; ReadUsualPrice(field, price)) return price;
+    return {ColumnPrice(field), -1};
+}
+
+// The price of the decimal words whole "." fraction.
+Price DecimalPrice(std::string_view whole, std::string_view fraction) {
+    Price price{SingleValue(JoinedValue(whole, fraction)), -1};
+    uint64_t w = 0, f = 0;
+    if (!whole.empty() && whole.size() <= 4 && AppendDigits(whole, w) &&
+        AppendDigits(fraction, f)) {
+        price.hundredths = DecimalHundredths(w, f, fraction.size());
+    }
+    return price;
 }
 
 // The three words of a date joined with slashes. Most dates are written
@@ -450,7 +474,7 @@ std::string IssueName(std::string_view header) {
 std::string IssueFileName(std::string_view issueName) { return host::ShortNameFrom(issueName); }
 
 float ColumnPrice(std::string_view field) {
-    if (float price; ReadUsualPrice(field, price)) return price;
+    if (Price price; ReadUsualPrice(field, price)) return price.value;
     std::array<std::string_view, 6> words{};
     int16_t n = 5;
     SplitWords(WithoutBlanksAround(field), n, words);
@@ -473,9 +497,15 @@ void ColumnRecord(std::string_view line, QuoteRecord& record) {
     }
     RightJustifyVolume(std::string_view(digits, n), record.volume);
 
-    record.high = ColumnPrice(Columns(line, 25, 10));
-    record.low = ColumnPrice(Columns(line, 37, 10));
-    record.close = ColumnPrice(Columns(line, 49, 10));
+    const Price high = ColumnPriceOfField(Columns(line, 25, 10));
+    const Price low = ColumnPriceOfField(Columns(line, 37, 10));
+    const Price close = ColumnPriceOfField(Columns(line, 49, 10));
+    record.high = high.value;
+    record.low = low.value;
+    record.close = close.value;
+    record.highHundredths = high.hundredths;
+    record.lowHundredths = low.hundredths;
+    record.closeHundredths = close.hundredths;
 }
 
 bool DecimalRecord(std::string_view line, QuoteRecord& record) {
@@ -488,19 +518,23 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
     if (!closeOnly && !full) return false;
     // A word beyond the number found counts as empty.
     for (int i = count + 1; i <= 11; ++i) words[static_cast<size_t>(i)] = {};
-    auto price = [&](size_t i) { return SingleValue(JoinedValue(words[i], words[i + 1])); };
     AssignDate(record.date, words[1], words[2], words[3]);
+    Price high{0.0f, 0}, low{0.0f, 0}, close;
     if (closeOnly) {
         record.volume.assign("        0");
-        record.high = 0.0f;
-        record.low = 0.0f;
-        record.close = price(4);
+        close = DecimalPrice(words[4], words[5]);
     } else {
         RightJustifyVolume(words[4], record.volume);
-        record.high = price(5);
-        record.low = price(7);
-        record.close = price(9);
+        high = DecimalPrice(words[5], words[6]);
+        low = DecimalPrice(words[7], words[8]);
+        close = DecimalPrice(words[9], words[10]);
     }
+    record.high = high.value;
+    record.low = low.value;
+    record.close = close.value;
+    record.highHundredths = high.hundredths;
+    record.lowHundredths = low.hundredths;
+    record.closeHundredths = close.hundredths;
     return true;
 }
 

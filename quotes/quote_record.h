@@ -1,6 +1,7 @@
 // One price record, built from one price line of a table.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ struct QuoteRecord {
     float high = 0;
     float low = 0;
     float close = 0;
+    // The hundredths each price is listed with, when the reader worked them
+    // out from the digits (nearly every price); -1 when only the value
+    // above is known.
+    int32_t highHundredths = -1;
+    int32_t lowHundredths = -1;
+    int32_t closeHundredths = -1;
 };
 
 inline constexpr size_t kVolumeWidth = 9;

@@ -204,3 +204,69 @@ TEST(NumericValue, HugeAndTinyTextStayInRange) {
 
 }  // namespace
 }  // namespace quotes
+
+namespace quotes {
+namespace {
+
+int64_t RuleHundredths(float value) { return std::stoll(Hundredths(value)); }
+
+// Every whole part the integer path covers, every power-of-two denominator
+// and every numerator below it: the same hundredths as the rule on the
+// single-precision value.
+TEST(FractionHundredths, EqualsTheRuleOnEveryValueItCovers) {
+    for (uint64_t whole = 0; whole < kExactWholeLimit; ++whole) {
+        for (uint64_t d = 2; d <= 256; d *= 2) {
+            for (uint64_t n = 0; n < d; ++n) {
+                const float value = SingleValue(static_cast<double>(whole) +
+                                                static_cast<double>(n) / static_cast<double>(d));
+                ASSERT_EQ(FractionHundredths(whole, n, d), RuleHundredths(value))
+                    << whole << " " << n << "/" << d;
+            }
+        }
+    }
+}
+
+TEST(FractionHundredths, OtherShapesAreLeftToTheGeneralRule) {
+    const struct {
+        uint64_t whole, numerator, denominator;
+    } cases[] = {
+        {kExactWholeLimit, 1, 2},
+        {3, 1, 3},
+        {3, 2, 2},
+        {3, 5, 4},
+        {3, 1, 512},
+        {3, 0, 0},
+        {3, 0, 1},
+        {3, 1, 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FractionHundredths(c.whole, c.numerator, c.denominator), -1)
+            << c.whole << " " << c.numerator << "/" << c.denominator;
+    }
+}
+
+// Every decimal text of up to two places with a whole part the integer
+// path covers, read as the reader reads it.
+TEST(DecimalHundredths, EqualsTheRuleOnEveryValueItCovers) {
+    char text[32];
+    for (uint64_t whole = 0; whole < kExactWholeLimit; ++whole) {
+        for (size_t places = 0; places <= 2; ++places) {
+            const uint64_t fractions = places == 0 ? 1 : places == 1 ? 10 : 100;
+            for (uint64_t f = 0; f < fractions; ++f) {
+                const int n = places == 0 ? std::snprintf(text, sizeof text, "%llu.",
+                                                          static_cast<unsigned long long>(whole))
+                                          : std::snprintf(text, sizeof text, "%llu.%0*llu",
+                                                          static_cast<unsigned long long>(whole),
+                                                          static_cast<int>(places),
+                                                          static_cast<unsigned long long>(f));
+                const float value = SingleValue(NumericValue(std::string_view(text, n)));
+                ASSERT_EQ(DecimalHundredths(whole, f, places), RuleHundredths(value)) << text;
+            }
+        }
+    }
+    EXPECT_EQ(DecimalHundredths(kExactWholeLimit, 0, 2), -1);
+    EXPECT_EQ(DecimalHundredths(1, 123, 3), -1);
+}
+
+}  // namespace
+}  // namespace quotes

@@ -1,6 +1,10 @@
 // Price lines as records, issue names and the file names made from them.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "quotes/numbers.h"
+#include "quotes/prn_file.h"
 #include "quotes/proclogs.h"
 #include "quotes_fixture.h"
 
@@ -154,6 +158,63 @@ TEST(LineKinds, RecognisedByTheirBeginnings) {
     EXPECT_FALSE(IsColumnRule("----------"));
     EXPECT_TRUE(IsTableEnd("Prices Adjusted"));
     EXPECT_FALSE(IsTableEnd("Prices a"));
+}
+
+// The hundredths the reader works out from the digits are those of the rule
+// on the record's value, and the listing line written with them is the one
+// the general writer gives from the values: random fields of every shape a
+// price takes (fractions of any denominator, large and empty parts).
+TEST(Records, HundredthsFromTheDigitsAgreeWithTheValues) {
+    std::mt19937 rng(2024);
+    auto digits = [&](int most) {
+        std::string s;
+        for (int i = 1 + static_cast<int>(rng() % most); i > 0; --i) s += char('0' + rng() % 10);
+        return s;
+    };
+    auto columnField = [&] {
+        switch (rng() % 4) {
+            case 0:
+                return digits(6);
+            case 1:
+                return digits(5) + " " + std::to_string(rng() % 300) + "/" +
+                       std::to_string(1u << (rng() % 10));
+            case 2:
+                return digits(4) + " " + digits(3) + "/" + digits(3);
+            default:
+                return std::string(rng() % 2 == 0 ? "" : "3/4");
+        }
+    };
+    auto decimalPrice = [&] { return digits(6) + "." + digits(3); };
+    auto check = [&](const QuoteRecord& r, const std::string& line, TableForm form) {
+        const std::pair<float, int32_t> prices[] = {
+            {r.high, r.highHundredths}, {r.low, r.lowHundredths}, {r.close, r.closeHundredths}};
+        for (const auto& [value, hundredths] : prices) {
+            if (hundredths >= 0) {
+                ASSERT_EQ(Hundredths(value), std::to_string(hundredths)) << line;
+            }
+        }
+        QuoteRecord general = r;
+        general.highHundredths = general.lowHundredths = general.closeHundredths = -1;
+        std::string fast, expected;
+        FormatPrnLine(fast, PrnLayout::VolumeHighLowClose, form, r);
+        FormatPrnLineFieldByField(expected, PrnLayout::VolumeHighLowClose, form, general);
+        ASSERT_EQ(fast, expected) << line;
+    };
+    int known = 0;
+    for (int i = 0; i < 50000; ++i) {
+        QuoteRecord record;
+        const std::string column =
+            ColumnLine("1/02/91", "1,234", columnField(), columnField(), columnField());
+        ColumnRecord(column, record);
+        check(record, column, TableForm::Column);
+        known += record.highHundredths >= 0;
+        const std::string decimal =
+            "01/02/91  1234  " + decimalPrice() + "  " + decimalPrice() + "  " + decimalPrice();
+        ASSERT_TRUE(DecimalRecord(decimal, record)) << decimal;
+        check(record, decimal, TableForm::Decimal);
+        known += record.closeHundredths >= 0;
+    }
+    EXPECT_GT(known, 20000);  // the integer path was taken
 }
 
 }  // namespace
