@@ -416,6 +416,7 @@ class BatchHooks : public RunHooks {
                        quotes::TableForm form) override {
         if (listings_) listings_->collector().QuoteAccepted(record, line, form);
     }
+    bool WantsRecords() const override { return listings_ != nullptr; }
     void IssueFinished(bool discarded) override {
         if (listings_) listings_->collector().IssueFinished(discarded);
     }

@@ -21,6 +21,7 @@ class CollectingHooks : public RunHooks {
                        TableForm form) override {
         collector_.QuoteAccepted(record, line, form);
     }
+    bool WantsRecords() const override { return true; }
     void IssueFinished(bool discarded) override { collector_.IssueFinished(discarded); }
     void FileError(std::string_view, int16_t code, FileAction) override {
         if (error == 0) error = code;

@@ -66,6 +66,9 @@ class PrnFile {
 
     // Writes the record's line unless it is left out of the listing.
     void write(const QuoteRecord& record, std::string_view line, TableForm form);
+    // A listing line made already, and a run of them with their line ends.
+    void writeLine(std::string_view listing) { file_.writeLine(listing); }
+    void text(std::string_view listing) { file_.write(listing); }
 
     // The table is finished: the listing replaces one of the same name.
     // Returns 0, or the first failure (the earlier listing then stays).

@@ -7,6 +7,7 @@
 #include "host/dos_name.h"
 #include "host/exit.h"
 #include "quotes/numbers.h"
+#include "quotes/parallel_capture.h"
 #include "services/parse.h"
 #include "services/scan.h"
 #include "services/strings.h"
@@ -19,13 +20,6 @@ using services::SkipBlanks;
 using services::SplitWords;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// After leading blanks the first character is a digit.
-bool StartsWithDigit(std::string_view line) {
-    size_t i = 0;
-    while (i < line.size() && line[i] == ' ') ++i;
-    return i < line.size() && IsDigit(line[i]);
-}
 
 // Columns `from` (1-based) and on, at most `width` of them; what the line holds.
 std::string_view Columns(std::string_view line, size_t from, size_t width) {
@@ -42,272 +36,7 @@ std::string_view WithoutBlanksAround(std::string_view text) {
     return text;
 }
 
-PrnLayout ChosenLayout(const RunOptions& options) {
-    if (options.LayoutClose) return PrnLayout::Close;
-    if (options.LayoutHighLowClose) return PrnLayout::HighLowClose;
-    if (options.LayoutVolumeHighLowClose) return PrnLayout::VolumeHighLowClose;
-    return PrnLayout::Close;
-}
-
 bool IsDriveFailure(int16_t code) { return code >= 1 && code <= 12; }
-
-// The current line and the six lines read before it: slot 1 is the current
-// line, slot 7 the oldest. Shifting reuses the oldest slot's storage, so
-// reading a line allocates nothing once the slots have grown.
-class History {
-  public:
-    std::string& slot(int k) {
-        const int i = head_ + k - 1;  // below 2 * kSlots
-        return slots_[i < kSlots ? i : i - kSlots];
-    }
-    void shift() {
-        head_ = head_ == 0 ? kSlots - 1 : head_ - 1;
-        slots_[head_].clear();
-    }
-    void clear() {
-        for (auto& s : slots_) s.clear();
-        head_ = 0;
-    }
-
-  private:
-    static constexpr int kSlots = 7;
-    std::array<std::string, kSlots> slots_;
-    int head_ = 0;
-};
-
-// Reads one input file, issue by issue.
-class CaptureReader {
-  public:
-    CaptureReader(Engine& engine, host::LineReader& reader, std::string_view path)
-        : e_(engine), reader_(reader), path_(path) {}
-
-    void run() {
-        history_.clear();
-        while (true) {
-            history_.shift();
-            if (!readLine()) break;
-            // The last line of a file is never examined for an issue header.
-            if (last_) break;
-            const std::string& line = history_.slot(1);
-            if (line.empty() || !IsIssueHeader(line)) continue;
-            issueFailed_ = false;
-            if (!OpenIssueFiles(e_, line, files_)) return;
-            ++e_.state.IssueCount;
-            e_.hooks.IssueCountChanged(e_.state);
-            e_.hooks.IssueStarted(files_.name, files_.fileName);
-            columnTable();
-            if (e_.state.EndState != InputState::Running || last_ || e_.state.RunHalted) break;
-            if (!e_.options.LogMarked && e_.options.TkrMarked) break;
-        }
-    }
-
-  private:
-    bool tkrWanted() const { return files_.newFile && e_.options.OutputTkr; }
-
-    // Reads the next line into slot 1. False when there was none (or the
-    // file could not be read further, which is reported).
-    bool readLine() {
-        std::string& line = history_.slot(1);
-        if (!reader_.next(line)) {
-            reportReadError();
-            last_ = true;
-            return false;
-        }
-        e_.state.BytesRead += line.size() + 1;
-        last_ = reader_.atEnd();
-        if (last_) reportReadError();
-        return true;
-    }
-
-    void reportReadError() {
-        if (reader_.code() == 0 || readErrorReported_) return;
-        readErrorReported_ = true;
-        ++e_.state.FileErrors;
-        e_.hooks.FileError(path_, reader_.code(), FileAction::Read);
-    }
-
-    // The keyboard between two lines of a table.
-    void lookForEsc() {
-        if (e_.hooks.EscPressed()) e_.state.EndState = InputState::Interrupted;
-    }
-
-    // Shifts the history, looks for Esc and reads the next line of a table.
-    // False when the table is to be finished before a line is read.
-    bool nextTableLine() {
-        history_.shift();
-        lookForEsc();
-        if (e_.state.EndState != InputState::Running) return false;
-        if (!readLine()) {
-            e_.state.EndState = InputState::EndOfInput;
-            return false;
-        }
-        if (last_) e_.state.EndState = InputState::EndOfInput;
-        return true;
-    }
-
-    bool atEndOfInput() const { return e_.state.EndState == InputState::EndOfInput; }
-
-    // The line before the column rule and the rule itself go into a new TKR
-    // file each time a rule is passed.
-    void tableStarts() {
-        started_ = true;
-        if (tkrWanted()) files_.tkr.headingPair(history_.slot(3), history_.slot(2));
-    }
-
-    void columnTable() {
-        started_ = false;
-        if (tkrWanted()) {
-            files_.tkr.firstHeaderLines(history_.slot(3), history_.slot(2), history_.slot(1));
-        }
-        while (true) {
-            if (!nextTableLine()) return finishTable();
-            const std::string& line = history_.slot(1);
-            if (line.empty()) {
-                if (IsColumnRule(history_.slot(2))) tableStarts();
-                continue;
-            }
-            if (IsTableEnd(line)) return finishTable();
-            if (IsColumnRule(history_.slot(2))) tableStarts();
-            if (!started_) continue;
-            if (!StartsWithDigit(line)) {
-                if (atEndOfInput()) return finishTable();
-                continue;
-            }
-            if (line.find('.') != std::string::npos) return decimalTable();
-            ColumnRecord(line, record_);
-            if (!acceptLine(line, TableForm::Column)) return finishTable();
-            if (atEndOfInput()) return finishTable();
-        }
-    }
-
-    void decimalTable() {
-        // Started afresh only while no price line has gone into the new
-        // file: after that it keeps what it has, header lines included, and
-        // the decimal lines follow.
-        if (tkrWanted() && !files_.tkr.hasPriceLines()) {
-            const std::array<std::string_view, 6> before = {history_.slot(7), history_.slot(6),
-                                                            history_.slot(5), history_.slot(4),
-                                                            history_.slot(3), history_.slot(2)};
-            bool deleteFailed = false;
-            if (int16_t code = files_.tkr.freshStart(before, deleteFailed); code != 0) {
-                // The issue is taken back (it would have no price lines) and
-                // the failure told: a beep alone would pass for success.
-                if (deleteFailed) e_.hooks.Beep();
-                outputFailed(files_.tkr.path(), code,
-                             deleteFailed ? FileAction::Delete : FileAction::Open);
-                return finishTable();
-            }
-        }
-        if (!decimalLine()) return;
-        if (atEndOfInput()) return finishTable();
-        while (true) {
-            if (!nextTableLine()) return finishTable();
-            const std::string& line = history_.slot(1);
-            if (!StartsWithDigit(line)) {
-                if (atEndOfInput()) return finishTable();
-                continue;
-            }
-            if (!decimalLine()) return;
-            if (atEndOfInput()) return finishTable();
-        }
-    }
-
-    // One price line of the decimal form. A word count that fits no layout
-    // ends the issue without the line. False when the issue has ended.
-    bool decimalLine() {
-        const std::string& line = history_.slot(1);
-        if (!DecimalRecord(line, record_)) {
-            e_.hooks.Beep();
-            finishTable();
-            return false;
-        }
-        if (!acceptLine(line, TableForm::Decimal)) {
-            finishTable();
-            return false;
-        }
-        return true;
-    }
-
-    // Counts the price line and writes it to the issue's files. False when
-    // an output file failed.
-    bool acceptLine(std::string_view line, TableForm form) {
-        ++e_.state.QuoteCount;
-        e_.hooks.QuoteCountChanged(e_.state);
-        e_.hooks.QuoteAccepted(record_, line, form);
-        if (e_.options.OutputTkr) files_.tkr.priceLine(line);
-        if (e_.options.OutputPrn) files_.prn.write(record_, line, form);
-        return checkOutput();
-    }
-
-    // A failed write stops the run; it is reported once.
-    bool checkOutput() {
-        if (int16_t code = files_.tkr.failure(); code != 0) {
-            outputFailed(files_.tkr.path(), code, FileAction::Write);
-            return false;
-        }
-        if (int16_t code = files_.prn.failure(); code != 0) {
-            outputFailed(files_.prn.path(), code, FileAction::Write);
-            return false;
-        }
-        return true;
-    }
-
-    void outputFailed(std::string_view path, int16_t code, FileAction action) {
-        e_.state.RunHalted = true;
-        issueFailed_ = true;
-        if (outputErrorReported_) return;
-        outputErrorReported_ = true;
-        ++e_.state.FileErrors;
-        e_.hooks.FileError(path, code, action);
-    }
-
-    // Finishes the issue's files: they take the issue's lines when it
-    // finished, and are as they were before it when it did not (Esc, a
-    // failure). After Esc the issue's listing is gone, an earlier one too.
-    // Then the keyboard is flushed.
-    void finishTable() {
-        const bool interrupted = e_.state.EndState == InputState::Interrupted;
-        bool keep = !interrupted && !issueFailed_;
-        if (files_.tkr.isOpen()) {
-            if (!keep) {
-                files_.tkr.abandon();
-            } else if (int16_t code = files_.tkr.finish(); code != 0) {
-                outputFailed(files_.tkr.path(), code, FileAction::Write);
-                keep = false;
-            } else {
-                e_.hooks.FileWritten(files_.tkr.path());
-            }
-        }
-        if (files_.prn.isOpen()) {
-            if (interrupted) {
-                files_.prn.discard();
-            } else if (!keep) {
-                files_.prn.abandon();
-            } else if (int16_t code = files_.prn.finish(); code != 0) {
-                outputFailed(files_.prn.path(), code, FileAction::Write);
-                keep = false;
-            } else {
-                e_.hooks.FileWritten(files_.prn.path());
-            }
-        }
-        // Today's listings go with the PRN listing: none for an issue whose
-        // output did not finish.
-        e_.hooks.IssueFinished(!keep);
-        e_.hooks.FlushKeyboard();
-    }
-
-    Engine& e_;
-    host::LineReader& reader_;
-    std::string_view path_;
-    History history_;
-    IssueFiles files_;
-    QuoteRecord record_;
-    bool last_ = false;
-    bool started_ = false;
-    bool readErrorReported_ = false;
-    bool outputErrorReported_ = false;
-    bool issueFailed_ = false;  // an output file of the issue failed
-};
 
 // Takes back every output file of the issue after a failed open and answers
 // it. A TKR file that the open has just created goes again: left empty, it
@@ -446,6 +175,13 @@ void AssignDate(std::string& date, std::string_view month, std::string_view day,
 
 }  // namespace
 
+PrnLayout ChosenLayout(const RunOptions& options) {
+    if (options.LayoutClose) return PrnLayout::Close;
+    if (options.LayoutHighLowClose) return PrnLayout::HighLowClose;
+    if (options.LayoutVolumeHighLowClose) return PrnLayout::VolumeHighLowClose;
+    return PrnLayout::Close;
+}
+
 bool IsIssueHeader(std::string_view line) { return line.starts_with("Cusip"); }
 bool IsColumnRule(std::string_view line) { return line.starts_with("--------- "); }
 bool IsTableEnd(std::string_view line) { return line.starts_with("Prices A"); }
@@ -506,6 +242,14 @@ void ColumnRecord(std::string_view line, QuoteRecord& record) {
     record.highHundredths = high.hundredths;
     record.lowHundredths = low.hundredths;
     record.closeHundredths = close.hundredths;
+}
+
+bool DecimalLineFits(std::string_view line) {
+    constexpr int16_t kMaxWords = 15;
+    std::array<std::string_view, kMaxWords + 1> words;
+    int16_t count = kMaxWords;
+    SplitWords(line, count, words);
+    return (count >= 4 && count <= 6) || count == 10 || count == 11;
 }
 
 bool DecimalRecord(std::string_view line, QuoteRecord& record) {
@@ -570,8 +314,7 @@ void ProcessCaptureFile(Engine& engine, std::string_view dosPath) {
         return;
     }
     engine.state.BytesRead = 0;
-    host::LineReader reader(input);
-    CaptureReader(engine, reader, dosPath).run();
+    ReadCaptureFile(engine, input, dosPath);
 }
 
 }  // namespace quotes

@@ -53,6 +53,9 @@ struct IssueFiles {
 // a file could not be opened; every file is closed then.
 bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files);
 
+// The PRN layout the options choose.
+PrnLayout ChosenLayout(const RunOptions& options);
+
 // The issue name of a header line: the text after its last colon (the whole
 // line without one), every blank removed.
 std::string IssueName(std::string_view header);
@@ -70,6 +73,10 @@ bool IsTableEnd(std::string_view line);     // begins with "Prices A"
 
 // A price line of the column form as a record.
 void ColumnRecord(std::string_view line, QuoteRecord& record);
+
+// Whether a price line of the decimal form fits a layout, without building
+// its record (4, 5 or 6 words; 10 or 11 words).
+bool DecimalLineFits(std::string_view line);
 
 // A price line of the decimal form as a record; false when its word count
 // fits no layout (4, 5 or 6 words; 10 or 11 words).

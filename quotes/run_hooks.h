@@ -5,6 +5,7 @@
 // each implement the hooks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ struct RunOptions {
     bool LogMarked =
         false;  // a LOG file is marked (only the first issue of a TKR file is read otherwise)
     bool TkrMarked = false;  // a TKR file is marked
+    // Threads that read a large LOG file in pieces (1: straight through, as
+    // one reader), and the size a piece is cut at (0: the engine's choice).
+    // The output is the same whatever they are.
+    int Jobs = 1;
+    size_t PieceBytes = 0;
 };
 
 // Where the issue files go: DOS directories, upper case, ending with a backslash.
@@ -92,8 +98,11 @@ class RunHooks {
 
     // A price line was accepted, with the record built from it and the form
     // of the table at that line: the records the PRN writer gets, before its
-    // filter. Called on every price line, like QuoteCountChanged.
+    // filter. Called on every price line, like QuoteCountChanged, while
+    // WantsRecords() says so; the engine builds no record for a line that
+    // needs none otherwise.
     virtual void QuoteAccepted(const QuoteRecord& record, std::string_view line, TableForm form) {}
+    virtual bool WantsRecords() const { return false; }
 
     // The issue's table is finished; `discarded` when its output is thrown
     // away (after Esc, or when one of its files failed).

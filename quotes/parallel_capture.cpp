@@ -1,0 +1,634 @@
+#include "quotes/parallel_capture.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "quotes/capture_reader.h"
+#include "quotes/issue_writer.h"
+
+namespace quotes {
+
+namespace {
+
+// Lines are cut at this length, as host::LineReader cuts them.
+constexpr size_t kMaxLine = size_t{1} << 20;
+constexpr size_t kDefaultPieceBytes = size_t{1} << 20;
+constexpr size_t kReadBlock = size_t{256} << 10;
+// No cut found within this many piece sizes: the rest is read straight.
+constexpr size_t kPieceSearchLimit = 8;
+constexpr int kHistoryLines = 6;
+
+thread_local ParallelStats lastStats;
+
+using Before = std::array<std::string, kHistoryLines>;  // oldest first
+
+// The next line of bytes[pos, end) into `line`, split as host::LineReader
+// splits a file: at a line feed, with one carriage return before it dropped;
+// a line of kMaxLine characters is cut there, a CR LF right at the cut
+// belonging to it. Returns the position after the line.
+size_t SplitLine(const char* data, size_t pos, size_t end, std::string& line) {
+    line.clear();
+    while (pos != end) {
+        const char c = data[pos];
+        if (c == '\n') {
+            ++pos;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            break;
+        }
+        if (line.size() >= kMaxLine) {
+            if (c == '\r' && pos + 1 < end && data[pos + 1] == '\n') pos += 2;
+            break;
+        }
+        size_t take = std::min(kMaxLine - line.size(), end - pos);
+        const void* lf = std::memchr(data + pos, '\n', take);
+        if (lf != nullptr) take = static_cast<size_t>(static_cast<const char*>(lf) - (data + pos));
+        line.append(data + pos, take);
+        pos += take;
+    }
+    return pos;
+}
+
+// The lines of one piece held in memory. Only the last piece of a file ends
+// with the file's last line; the others just run out.
+class PieceLines {
+  public:
+    PieceLines(std::string_view bytes, bool last) : bytes_(bytes), last_(last) {}
+    bool next(std::string& line) {
+        if (pos_ == bytes_.size()) return false;
+        pos_ = SplitLine(bytes_.data(), pos_, bytes_.size(), line);
+        return true;
+    }
+    bool atEnd() const { return last_ && pos_ == bytes_.size(); }
+    bool endedInsidePiece() const { return !last_; }
+    int16_t code() const { return 0; }
+
+  private:
+    std::string_view bytes_;
+    size_t pos_ = 0;
+    bool last_;
+};
+
+// The rest of a file read straight through: the bytes already read from
+// it, then the file itself, split as host::LineReader splits it. `pending`
+// is a read failure met while the bytes were read ahead; it is reported
+// where the reader would have met it.
+class FileLines {
+  public:
+    FileLines(std::string ahead, host::File& file, bool eof, int16_t pending)
+        : file_(file), eof_(eof), pending_(pending) {
+        buf_.resize(ahead.size() + 64 * 1024);
+        std::memcpy(buf_.data(), ahead.data(), ahead.size());
+        len_ = ahead.size();
+    }
+
+    bool next(std::string& line) {
+        line.clear();
+        auto ensure = [this](size_t want) {
+            while (len_ - pos_ < want) {
+                if (!fill()) return false;
+            }
+            return true;
+        };
+        if (!ensure(1)) return false;
+        for (;;) {
+            if (!ensure(1)) break;  // a last line without a line end
+            const char c = buf_[pos_];
+            if (c == '\n') {
+                ++pos_;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                break;
+            }
+            if (line.size() >= kMaxLine) {
+                if (c == '\r' && ensure(2) && buf_[pos_ + 1] == '\n') pos_ += 2;
+                break;
+            }
+            size_t take = std::min(kMaxLine - line.size(), len_ - pos_);
+            const char* start = buf_.data() + pos_;
+            const void* lf = std::memchr(start, '\n', take);
+            if (lf != nullptr) take = static_cast<size_t>(static_cast<const char*>(lf) - start);
+            line.append(start, take);
+            pos_ += take;
+        }
+        return code_ == 0;
+    }
+    bool atEnd() {
+        while (len_ == pos_) {
+            if (!fill()) return true;
+        }
+        return false;
+    }
+    bool endedInsidePiece() const { return false; }
+    int16_t code() const { return code_; }
+
+  private:
+    bool fill() {
+        if (eof_) {
+            if (pending_ != 0) code_ = pending_;
+            pending_ = 0;
+            return false;
+        }
+        if (pos_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+            len_ -= pos_;
+            pos_ = 0;
+        }
+        if (len_ == buf_.size()) return true;
+        int16_t code = 0;
+        const long n = file_.read(buf_.data() + len_, buf_.size() - len_, code);
+        if (n <= 0) {
+            eof_ = true;
+            if (n < 0) code_ = code;
+            return false;
+        }
+        len_ += static_cast<size_t>(n);
+        return true;
+    }
+
+    host::File& file_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, len_ = 0;
+    bool eof_;
+    int16_t pending_;
+    int16_t code_ = 0;
+};
+
+// What a piece's reading found, to be replayed through the IssueWriter.
+struct Event {
+    enum Kind : uint8_t {
+        Begin,         // an issue header: text
+        HeaderA,       // the first header lines, in three events
+        HeaderB,
+        HeaderC,
+        HeadingA,      // the column headings and the rule, in two events
+        HeadingB,
+        Polls,         // `length` looks for Esc between table lines
+        PolledPrice,   // one look for Esc, then a price line and its listing
+        Price,         // a price line and its listing
+        Beep,
+        Finish,
+    };
+    uint32_t offset;  // of the text in the piece's store
+    uint32_t length;
+    uint32_t listingOffset;
+    uint16_t listingLength;
+    Kind kind;
+    bool listed;
+};
+
+struct Piece {
+    std::string bytes;      // whole lines of the input
+    Before before;          // the lines before them
+    uint64_t offset = 0;    // in the input
+    uint64_t counted = 0;   // BytesRead at its start
+    bool last = false;      // holds the end of the input
+    // What reading it gave.
+    std::vector<Event> events;
+    std::string store;  // the texts of the events
+    ReadEnd end = ReadEnd::Done;
+    InputState endState = InputState::Running;
+    uint64_t countedAfter = 0;
+    bool switched = false;  // a table switched to the decimal form
+    bool done = false;
+};
+
+// The sink a piece is read with: it writes nothing and keeps what it
+// would have written.
+class PieceRecorder {
+  public:
+    PieceRecorder(Piece& piece, const RunOptions& options, PrnLayout layout)
+        : p_(piece), options_(options), layout_(layout) {}
+
+    const RunOptions& options() const { return options_; }
+    PrnLayout layout() const { return layout_; }
+    bool wantsRecords() const { return false; }
+    bool halted() const { return p_.switched; }
+
+    bool beginIssue(std::string_view header) {
+        add(Event::Begin, header);
+        return true;
+    }
+    bool escPressed() {
+        ++polls_;
+        return false;
+    }
+    void beep() { add(Event::Beep, {}); }
+    void firstHeaderLines(std::string_view a, std::string_view b, std::string_view c) {
+        add(Event::HeaderA, a);
+        add(Event::HeaderB, b);
+        add(Event::HeaderC, c);
+    }
+    void headingPair(std::string_view a, std::string_view b) {
+        add(Event::HeadingA, a);
+        add(Event::HeadingB, b);
+    }
+    // Whether the fresh start happens, and how it goes, is settled only at
+    // commit: the piece ends the parallel part.
+    bool freshStart(const std::array<std::string_view, 6>&) {
+        p_.switched = true;
+        return false;
+    }
+    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&,
+                   TableForm) {
+        // A price line is read after a look for Esc.
+        const bool polled = polls_ > 0;
+        if (polled) --polls_;
+        Event& e = add(polled ? Event::PolledPrice : Event::Price, line);
+        e.listed = listing.data() != nullptr;
+        if (e.listed) {
+            e.listingOffset = static_cast<uint32_t>(p_.store.size());
+            e.listingLength = static_cast<uint16_t>(listing.size());
+            p_.store.append(listing);
+        }
+        return true;
+    }
+    void finishTable(bool) { add(Event::Finish, {}); }
+    void readError(int16_t) {}
+    void bytesRead(uint64_t count) { p_.countedAfter = count; }
+
+  private:
+    Event& add(Event::Kind kind, std::string_view text) {
+        if (polls_ > 0 && kind != Event::Polls) {
+            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false});
+            polls_ = 0;
+        }
+        const auto offset = static_cast<uint32_t>(p_.store.size());
+        p_.store.append(text);
+        p_.events.push_back(
+            Event{offset, static_cast<uint32_t>(text.size()), 0, 0, kind, false});
+        return p_.events.back();
+    }
+
+    Piece& p_;
+    const RunOptions& options_;
+    PrnLayout layout_;
+    uint32_t polls_ = 0;
+};
+
+template <typename Reader>
+void SetHistory(Reader& reader, const Before& before) {
+    // The reader shifts before its first line: slot 1 becomes slot 2.
+    for (int k = 0; k < kHistoryLines; ++k) {
+        reader.history().slot(kHistoryLines - k) = before[static_cast<size_t>(k)];
+    }
+}
+
+void ReadPiece(Piece& p, const RunOptions& options, PrnLayout layout) {
+    PieceLines lines(p.bytes, p.last);
+    PieceRecorder recorder(p, options, layout);
+    CaptureReader<PieceLines, PieceRecorder> reader(lines, recorder, p.endState, p.counted);
+    SetHistory(reader, p.before);
+    p.countedAfter = p.counted;
+    p.end = reader.run();
+}
+
+// How the replay of a piece ended.
+enum class Replay { Go, Stop };
+
+Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
+    const QuoteRecord none;
+    auto text = [&](const Event& e) { return std::string_view(p.store).substr(e.offset, e.length); };
+    std::string_view a, b;
+    for (const Event& e : p.events) {
+        switch (e.kind) {
+            case Event::Begin:
+                if (!writer.beginIssue(text(e))) return Replay::Stop;
+                break;
+            case Event::HeaderA:
+            case Event::HeadingA:
+                a = text(e);
+                break;
+            case Event::HeaderB:
+                b = text(e);
+                break;
+            case Event::HeaderC:
+                writer.firstHeaderLines(a, b, text(e));
+                break;
+            case Event::HeadingB:
+                writer.headingPair(a, text(e));
+                break;
+            case Event::Polls:
+            case Event::PolledPrice:
+            case Event::Price: {
+                const uint32_t polls = e.kind == Event::Polls       ? e.length
+                                       : e.kind == Event::PolledPrice ? 1
+                                                                      : 0;
+                for (uint32_t i = 0; i < polls; ++i) {
+                    if (writer.escPressed()) {
+                        state.EndState = InputState::Interrupted;
+                        writer.finishTable(true);
+                        return Replay::Stop;
+                    }
+                }
+                if (e.kind == Event::Polls) break;
+                const std::string_view listing =
+                    e.listed ? std::string_view(p.store).substr(e.listingOffset, e.listingLength)
+                             : std::string_view();
+                if (!writer.priceLine(text(e), listing, none, TableForm::Column)) {
+                    writer.finishTable(false);
+                    return Replay::Stop;
+                }
+                break;
+            }
+            case Event::Beep:
+                writer.beep();
+                break;
+            case Event::Finish:
+                writer.finishTable(false);
+                break;
+        }
+    }
+    state.BytesRead = p.countedAfter;
+    if (p.last) state.EndState = p.endState;
+    return Replay::Go;
+}
+
+class ParallelRead {
+  public:
+    ParallelRead(Engine& engine, IssueWriter& writer, host::File& input)
+        : e_(engine),
+          writer_(writer),
+          input_(input),
+          jobs_(engine.options.Jobs),
+          pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
+                                                     : kDefaultPieceBytes),
+          inFlight_(static_cast<size_t>(engine.options.Jobs) + 1) {}
+
+    ~ParallelRead() { stopWorkers(); }
+
+    void run() {
+        for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
+        bool cutting = true;  // pieces are still being cut
+        while (true) {
+            while (cutting && pieces_.size() < inFlight_) {
+                std::unique_ptr<Piece> piece = cut();
+                if (!piece) {
+                    cutting = false;
+                    break;
+                }
+                if (piece->last) cutting = false;
+                submit(std::move(piece));
+            }
+            if (pieces_.empty()) break;
+            Piece& front = waitFor(*pieces_.front());
+            if (front.switched || front.end == ReadEnd::InsideTable) {
+                stopWorkers();
+                return straightFrom(front);
+            }
+            std::unique_ptr<Piece> p;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                p = std::move(pieces_.front());
+                pieces_.pop_front();
+            }
+            ++lastStats.piecesCommitted;
+            counted_ = p->countedAfter;
+            if (Commit(*p, writer_, e_.state) == Replay::Stop || e_.state.RunHalted) {
+                return stopWorkers();
+            }
+        }
+        stopWorkers();
+        if (!finished_) straightRest();
+    }
+
+  private:
+    // Reads more of the input behind what is pending. False at its end or
+    // at a read failure (kept for the straight reader to report).
+    bool readMore() {
+        if (eof_) return false;
+        const size_t had = pending_.size();
+        pending_.resize(had + kReadBlock);
+        int16_t code = 0;
+        const long n = input_.read(pending_.data() + had, kReadBlock, code);
+        pending_.resize(had + static_cast<size_t>(std::max(n, 0L)));
+        if (n <= 0) {
+            eof_ = true;
+            if (n < 0) readCode_ = code;
+            return false;
+        }
+        return true;
+    }
+
+    // A place to cut at or after `from`: a line feed followed by an issue
+    // header, the line before it a table end. 0 when there is none yet.
+    size_t findCut(size_t from) const {
+        while (true) {
+            const size_t lf = pending_.find("\nCusip", from);
+            if (lf == std::string::npos) return 0;
+            const size_t start = lf == 0 ? 0 : pending_.rfind('\n', lf - 1);
+            const size_t lineStart = start == std::string::npos || lf == 0 ? 0 : start + 1;
+            if (IsTableEnd(std::string_view(pending_).substr(lineStart, lf - lineStart))) {
+                return lf + 1;
+            }
+            from = lf + 1;
+        }
+    }
+
+    // The next piece, or none: at the end of the input (finished_ then),
+    // or when no cut can be found or the input could not be read, where the
+    // rest is read straight through. A piece is at least pieceBytes_ long
+    // unless it is the last.
+    std::unique_ptr<Piece> cut() {
+        size_t from = pieceBytes_ - 1;
+        while (true) {
+            if (pending_.size() > pieceBytes_) {
+                size_t at = findCut(from);
+                while (at != 0 && !lastLinesShort(at)) at = findCut(at);
+                if (at != 0) return make(at);
+                // "\nCusip" may be cut off at the end of what was read.
+                from = std::max(from, pending_.size() - std::min<size_t>(pending_.size(), 6));
+            }
+            if (pending_.size() > kPieceSearchLimit * pieceBytes_ + kReadBlock) return nullptr;
+            if (!readMore()) {
+                if (readCode_ != 0) return nullptr;
+                if (pending_.empty()) {
+                    finished_ = true;
+                    return nullptr;
+                }
+                return make(pending_.size());
+            }
+        }
+    }
+
+    std::unique_ptr<Piece> make(size_t at) {
+        auto piece = std::make_unique<Piece>();
+        piece->bytes.assign(pending_, 0, at);
+        piece->before = before_;
+        piece->offset = offset_;
+        piece->counted = offset_;
+        piece->last = at == pending_.size() && eof_;
+        carryHistory(piece->bytes);
+        pending_.erase(0, at);
+        offset_ += at;
+        if (piece->last) finished_ = true;
+        return piece;
+    }
+
+    // The lines before a cut must be whole lines of the reader (shorter than
+    // its cut length) to be carried as history.
+    bool lastLinesShort(size_t at) const {
+        size_t end = at - 1;  // the line feed
+        for (int k = 0; k < kHistoryLines; ++k) {
+            const size_t lf = end == 0 ? std::string::npos : pending_.rfind('\n', end - 1);
+            const size_t start = lf == std::string::npos ? 0 : lf + 1;
+            if (end - start >= kMaxLine) return false;
+            if (start == 0) return true;
+            end = lf;
+        }
+        return true;
+    }
+
+    // before_ becomes the six lines before the end of `bytes`.
+    void carryHistory(const std::string& bytes) {
+        std::vector<std::string> lines;
+        size_t end = bytes.size();
+        while (end > 0 && lines.size() < static_cast<size_t>(kHistoryLines)) {
+            // bytes[end - 1] ends a line (a line feed), except at the input's end.
+            size_t stop = end;
+            if (bytes[end - 1] == '\n') --stop;
+            const size_t lf = stop == 0 ? std::string::npos : bytes.rfind('\n', stop - 1);
+            const size_t start = lf == std::string::npos ? 0 : lf + 1;
+            std::string line;
+            SplitLine(bytes.data(), start, end, line);
+            lines.push_back(std::move(line));
+            end = start;
+        }
+        Before next;
+        const size_t have = lines.size();
+        for (size_t k = 0; k < static_cast<size_t>(kHistoryLines); ++k) {
+            // Oldest first: the lines found, newest last, after the older ones kept.
+            const size_t fromEnd = static_cast<size_t>(kHistoryLines) - 1 - k;  // 0 = newest
+            next[k] = fromEnd < have ? lines[fromEnd] : before_[k + have];
+        }
+        before_ = std::move(next);
+    }
+
+    void submit(std::unique_ptr<Piece> piece) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(piece.get());
+        pieces_.push_back(std::move(piece));
+        wake_.notify_one();
+    }
+
+    Piece& waitFor(Piece& p) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return p.done; });
+        return p;
+    }
+
+    void work() {
+        const PrnLayout layout = writer_.layout();
+        while (true) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                p = queue_.front();
+                queue_.pop_front();
+            }
+            ReadPiece(*p, e_.options, layout);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                p->done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    // Pieces not yet taken are left unread; the ones being read are waited for.
+    void stopWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+        workers_.clear();
+    }
+
+    // The piece could not be committed: the input from its start on is read
+    // straight through, with the bytes already read ahead.
+    void straightFrom(Piece& p) {
+        lastStats.fellBack = true;
+        std::string ahead;
+        for (const auto& q : pieces_) ahead += q->bytes;
+        ahead += pending_;
+        const Before before = p.before;
+        const uint64_t counted = p.counted;
+        pieces_.clear();
+        read(std::move(ahead), before, counted);
+    }
+
+    // No more cuts: the rest after the last piece is read straight through.
+    void straightRest() {
+        if (offset_ != 0) lastStats.fellBack = true;
+        read(std::move(pending_), before_, counted_);
+    }
+
+    void read(std::string ahead, const Before& before, uint64_t counted) {
+        FileLines lines(std::move(ahead), input_, eof_, readCode_);
+        CaptureReader<FileLines, IssueWriter> reader(lines, writer_, e_.state.EndState, counted);
+        SetHistory(reader, before);
+        reader.run();
+    }
+
+    Engine& e_;
+    IssueWriter& writer_;
+    host::File& input_;
+    const int jobs_;
+    const size_t pieceBytes_;
+    const size_t inFlight_;
+
+    // The input read ahead of the pieces cut so far.
+    std::string pending_;
+    uint64_t offset_ = 0;  // of pending_ in the input
+    Before before_;        // the lines before pending_
+    uint64_t counted_ = 0;
+    bool eof_ = false;
+    bool finished_ = false;  // the last piece has been cut
+    int16_t readCode_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::unique_ptr<Piece>> pieces_;  // cut and not yet committed, in order
+    std::deque<Piece*> queue_;                   // not yet taken by a worker
+    std::vector<std::thread> workers_;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+int MachineJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+ParallelStats LastParallelStats() { return lastStats; }
+
+void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {
+    lastStats = {};
+    IssueWriter writer(engine, dosPath);
+    const RunOptions& o = engine.options;
+    const bool oneTable = !o.LogMarked && o.TkrMarked;
+    if (o.Jobs <= 1 || oneTable || writer.wantsRecords()) {
+        host::LineReader lines(input);
+        CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);
+        reader.run();
+        return;
+    }
+    ParallelRead(engine, writer, input).run();
+}
+
+}  // namespace quotes

@@ -1,0 +1,43 @@
+// Reading one capture file, straight through or in pieces on several
+// threads.
+//
+// With more than one job a LOG file is cut into pieces where a table may
+// end: before an issue header that follows a "Prices A" line, the six lines
+// before the cut carried into the piece as its history. The pieces are read
+// in parallel, each as if the reader stood outside a table at its start,
+// and what they found is committed in input order on the calling thread:
+// the issue's files opened (so whether its TKR file is new is settled then,
+// after every earlier issue), its lines written, the counters and hooks
+// called, Esc looked for between the lines of a table. A piece whose table
+// ran on past its end, or that switched to the decimal form (which runs to
+// the end of its file), ends the parallel part: the rest of the file, from
+// that piece's start, is read straight through. So the files get exactly
+// what one reader gives.
+#pragma once
+
+#include <string_view>
+
+#include "host/dos_fs.h"
+#include "quotes/proclogs.h"
+
+namespace quotes {
+
+// Reads the open input as ProcessCaptureFile describes, with
+// engine.options.Jobs threads. One job, a run that reads only the first
+// table of a TKR file, and hooks that want every record read straight
+// through.
+void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath);
+
+// The jobs the machine offers this process (the processors it may run on).
+int MachineJobs();
+
+// What the last ReadCaptureFile on this thread did, for tests: the pieces
+// committed from parallel reading, and whether straight reading took over
+// part of the file after pieces had been cut.
+struct ParallelStats {
+    int piecesCommitted = 0;
+    bool fellBack = false;
+};
+ParallelStats LastParallelStats();
+
+}  // namespace quotes
