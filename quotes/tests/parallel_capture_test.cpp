@@ -1,0 +1,231 @@
+// A LOG file read in pieces on several threads gives the files, counters
+// and hook calls of the straight reader, on generated sessions of every
+// kind the reader meets.
+#include "quotes/parallel_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quotes/proclogs.h"
+#include "quotes_fixture.h"
+
+namespace quotes {
+namespace {
+
+using testing::ColumnLine;
+using testing::ReadFile;
+using testing::RecordingHooks;
+using testing::WriteFile;
+
+// What the generated sessions hold.
+struct SessionKind {
+    const char* name;
+    int issues;
+    int longTableEvery;  // one table in that many is long (0: none)
+    bool crlf;
+    bool decimalAtEnd;     // the last issue switches to the decimal form
+    bool decimalEarly;     // an issue near the start switches
+    bool missingTableEnd;  // some tables lack their "Prices A" line
+    bool endsWithoutLineEnd;
+};
+
+const SessionKind kKinds[] = {
+    {"many_short_crlf", 120, 0, true, false, false, false, false},
+    {"long_tables_lf", 30, 3, false, false, false, false, true},
+    {"decimal_at_end", 60, 5, true, true, false, false, false},
+    {"decimal_early", 40, 0, false, false, true, false, false},
+    {"missing_ends", 80, 7, true, false, false, true, true},
+};
+
+// A session of chatter, issue headers, column-form tables with holidays,
+// zero volumes, blank lines and junk, "Prices A" lines outside tables, and
+// issue names that repeat (so later issues find the file of an earlier one).
+std::string Session(const SessionKind& kind, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::string end = kind.crlf ? "\r\n" : "\n";
+    std::string text;
+    auto line = [&](const std::string& l) { text += l + end; };
+    auto price = [&] {
+        static const char* kFractions[] = {"", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 7/8"};
+        return std::to_string(5 + pick(200)) + kFractions[pick(7)];
+    };
+    line("Welcome to the quotes service");
+    for (int i = 0; i < kind.issues; ++i) {
+        if (pick(4) == 0) line("Prices Adjusted appears in chatter too");
+        if (pick(3) == 0) line("Enter choice !");
+        line("Cusip: 4592001" + std::to_string(i % 10) + "  Issue  Ticker: T" +
+             std::to_string(pick(kind.issues / 2 + 1)));
+        line("Exchange: NYSE   Daily prices");
+        if (pick(2) == 0) line("");
+        line("  Date          Volume        High          Low         Close");
+        line("--------- ------------   ----------  ----------  ----------");
+        if (pick(3) == 0) line("");
+        const bool decimal = (kind.decimalAtEnd && i == kind.issues - 1) ||
+                             (kind.decimalEarly && i == 3);
+        const int rows = kind.longTableEvery != 0 && i % kind.longTableEvery == 0
+                             ? 300 + pick(400)
+                             : 1 + pick(12);
+        for (int r = 0; r < rows; ++r) {
+            const std::string date = " " + std::to_string(1 + pick(12)) + "/" +
+                                     std::to_string(10 + pick(18)) + "/91";
+            switch (pick(20)) {
+                case 0: line(ColumnLine(date, "HOLIDAY", "", "", "")); break;
+                case 1: line(ColumnLine(date, "0", "0", "0", "0")); break;
+                case 2: line(""); break;
+                case 3: line("  junk within the table"); break;
+                default:
+                    line(ColumnLine(date, std::to_string(pick(9000000)), price(), price(),
+                                    price()));
+            }
+            if (decimal && r == rows / 2) {
+                line("01/02/91     12345    113.50   111.75   112.88");
+                line("01/03/91  112.5");
+                line("01/04/91  1,234  113.50   111.75   112.88");  // fits no layout
+            }
+        }
+        if (!(kind.missingTableEnd && pick(5) == 0)) line("Prices Adjusted for splits");
+    }
+    line("Enter choice !");
+    text += "Cusip: 000000000  Last  Ticker: LAST";  // the last line is never a header
+    if (!kind.endsWithoutLineEnd) text += end;
+    return text;
+}
+
+struct Outcome {
+    std::map<std::string, std::string> files;  // relative path -> content
+    int64_t issues = 0, quotes = 0;
+    int beeps = 0, flushes = 0, escCalls = 0;
+    InputState endState = InputState::Running;
+    ParallelStats stats;
+};
+
+struct OutputChoice {
+    const char* name;
+    bool tkr, prn;
+    int layout;  // 0 close, 1 high low close, 2 volume high low close
+};
+
+const OutputChoice kChoices[] = {
+    {"tkr_prn_vhlc", true, true, 2},
+    {"prn_close", false, true, 0},
+    {"tkr_prn_hlc", true, true, 1},
+};
+
+// Reads the session into a fresh folder (which holds a few TKR files of
+// earlier runs) with `jobs` threads and pieces of `pieceBytes`.
+Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs, size_t pieceBytes,
+            int escAtCall = -1) {
+    tally_test::TempDir tmp;
+    for (const char* dir : {"LOG", "TKR", "PRN"}) std::filesystem::create_directory(tmp.path() / dir);
+    WriteFile(tmp.path() / "LOG" / "S.LOG", session);
+    for (const char* earlier : {"T1", "T4", "T7"}) {
+        WriteFile(tmp.path() / "TKR" / (std::string(earlier) + ".TKR"), "earlier\r\n");
+    }
+    host::DosFs fs({{'C', tmp.path()}});
+    RunOptions options;
+    options.LogMarked = true;
+    options.OutputTkr = choice.tkr;
+    options.OutputPrn = choice.prn;
+    options.LayoutClose = choice.layout == 0;
+    options.LayoutHighLowClose = choice.layout == 1;
+    options.LayoutVolumeHighLowClose = choice.layout == 2;
+    options.Jobs = jobs;
+    options.PieceBytes = pieceBytes;
+    OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    RunState state;
+    RecordingHooks hooks;
+    hooks.escAtCall = escAtCall;
+    Engine engine{fs, options, paths, state, hooks};
+    ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+
+    Outcome out;
+    out.stats = LastParallelStats();
+    for (const char* dir : {"TKR", "PRN"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / dir)) {
+            out.files[std::string(dir) + "/" + entry.path().filename().string()] =
+                ReadFile(entry.path());
+        }
+    }
+    out.issues = state.IssueCount;
+    out.quotes = state.QuoteCount;
+    out.beeps = hooks.beeps;
+    out.flushes = hooks.flushes;
+    out.escCalls = hooks.escCalls;
+    out.endState = state.EndState;
+    EXPECT_TRUE(hooks.errors.empty());
+    return out;
+}
+
+void ExpectSame(const Outcome& straight, const Outcome& pieces) {
+    EXPECT_EQ(pieces.issues, straight.issues);
+    EXPECT_EQ(pieces.quotes, straight.quotes);
+    EXPECT_EQ(pieces.beeps, straight.beeps);
+    EXPECT_EQ(pieces.flushes, straight.flushes);
+    EXPECT_EQ(pieces.escCalls, straight.escCalls);
+    EXPECT_EQ(pieces.endState, straight.endState);
+    ASSERT_EQ(pieces.files.size(), straight.files.size());
+    for (const auto& [name, content] : straight.files) {
+        auto it = pieces.files.find(name);
+        ASSERT_NE(it, pieces.files.end()) << name;
+        EXPECT_TRUE(it->second == content) << name << " differs";
+    }
+}
+
+class PiecesGiveTheStraightOutput : public ::testing::TestWithParam<SessionKind> {};
+
+TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
+    const SessionKind& kind = GetParam();
+    for (unsigned seed : {1u, 2u}) {
+        const std::string session = Session(kind, seed);
+        for (const OutputChoice& choice : kChoices) {
+            SCOPED_TRACE(std::string(choice.name) + " seed " + std::to_string(seed));
+            const Outcome straight = ReadSession(session, choice, 1, 0);
+            EXPECT_EQ(straight.stats.piecesCommitted, 0);
+            ASSERT_GT(straight.quotes, 0);
+            for (int jobs : {2, 4, 16}) {
+                for (size_t pieceBytes : {size_t{1}, size_t{700}, size_t{16384}}) {
+                    SCOPED_TRACE("jobs " + std::to_string(jobs) + " piece " +
+                                 std::to_string(pieceBytes));
+                    const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
+                    ExpectSame(straight, pieces);
+                    // Small pieces: several really were read apart, unless
+                    // an early switch to the decimal form ended that.
+                    if (pieceBytes <= 700 && !kind.decimalEarly) {
+                        EXPECT_GT(pieces.stats.piecesCommitted, 5);
+                    }
+                    if (kind.decimalAtEnd || kind.decimalEarly) {
+                        EXPECT_TRUE(pieces.stats.fellBack);
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, PiecesGiveTheStraightOutput, ::testing::ValuesIn(kKinds),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Esc is looked for between the same table lines, so a run stopped at the
+// n-th look ends with the same files, earlier issues kept, the interrupted
+// one taken back.
+TEST(PiecesAndEsc, StopAtTheSameLineAsTheStraightReader) {
+    const std::string session = Session(kKinds[1], 7);
+    const Outcome whole = ReadSession(session, kChoices[0], 1, 0);
+    for (int escAt : {1, 40, 333, 1500, static_cast<int>(whole.escCalls)}) {
+        SCOPED_TRACE("Esc at look " + std::to_string(escAt));
+        const Outcome straight = ReadSession(session, kChoices[0], 1, 0, escAt);
+        EXPECT_EQ(straight.endState, InputState::Interrupted);
+        for (int jobs : {2, 4}) {
+            ExpectSame(straight, ReadSession(session, kChoices[0], jobs, 500, escAt));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quotes
