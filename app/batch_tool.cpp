@@ -19,6 +19,7 @@
 #include "host/dos_fs.h"
 #include "host/dos_name.h"
 #include "procomm/config.h"
+#include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
 
@@ -45,6 +46,7 @@ enum class Summary { Text, Json };
 
 struct BatchArgs {
     bool noTkr = false;
+    int jobs = 0;  // threads reading a large LOG file; 0: as many as the machine offers
     bool quiet = false;
     Summary summary = Summary::Text;
     std::optional<PrnLayout> layout;
@@ -177,6 +179,10 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
     cli->add_option("-P,--prn-dir", a.prnDir, "Folder of the PRN files")->type_name("DIR");
     cli->add_option("-d,--data", a.dataFolder, "Data folder whose tkr.cfg names the folders")
         ->type_name("DIR");
+    cli->add_option("-j,--jobs", a.jobs,
+                    "Threads that read a large LOG file (default: the processors offered)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
     cli->add_flag("-q,--quiet", a.quiet, "No progress bar and no score card; messages only");
     cli->add_option_function<std::string>(
            "--summary",
@@ -599,6 +605,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     options.LayoutVolumeHighLowClose = parsed.layout == PrnLayout::VolumeHighLowClose;
     options.LogMarked = !logFiles.empty();
     options.TkrMarked = !tkrFiles.empty();
+    options.Jobs = parsed.jobs != 0 ? parsed.jobs : quotes::MachineJobs();
     Refusal refusal = quotes::CheckOutputOptions(options);
     if (listings && refusal == Refusal::NoOutputKind) refusal = Refusal::None;  // listings only
     if (refusal != Refusal::None && !importing) {

@@ -622,7 +622,11 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
     IssueWriter writer(engine, dosPath);
     const RunOptions& o = engine.options;
     const bool oneTable = !o.LogMarked && o.TkrMarked;
-    if (o.Jobs <= 1 || oneTable || writer.wantsRecords()) {
+    // A file of one piece gains nothing from another thread.
+    uint64_t size = 0;
+    const size_t piece = o.PieceBytes != 0 ? o.PieceBytes : kDefaultPieceBytes;
+    const bool small = o.Jobs <= 1 || input.size(size) != 0 || size <= piece;
+    if (small || oneTable || writer.wantsRecords()) {
         host::LineReader lines(input);
         CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);
         reader.run();

@@ -8,6 +8,7 @@
 #include "console/helpers.h"
 #include "console/keys.h"
 #include "host/machine.h"
+#include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
@@ -74,6 +75,7 @@ quotes::RunOptions RunOptionsOf(const MainScreenState& s) {
     o.LayoutVolumeHighLowClose = s.LayoutVolumeHighLowClose;
     o.LogMarked = s.LogMarked;
     o.TkrMarked = s.TkrMarked;
+    o.Jobs = quotes::MachineJobs();
     return o;
 }
 

@@ -106,6 +106,7 @@ TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
         {{"-x", "A.LOG"}, "unknown option -x (see --help)"},
         {{"--prn=ohlc", "A.LOG"}, "--prn: unknown PRN layout \"ohlc\" (close, hlc or vhlc)"},
         {{"--summary=xml", "A.LOG"}, "--summary: unknown summary form \"xml\" (text or json)"},
+        {{"--jobs=0", "A.LOG"}, "--jobs: Value 0 not in range 1 to 256"},
         {{"notes.txt"}, "notes.txt: not a LOG or TKR file"},
         // After "--" a name that looks like an option is a file.
         {{"--", "--prn=hlc"}, "--prn=hlc: not a LOG or TKR file"},
@@ -122,7 +123,8 @@ TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
 TEST_F(BatchTest, ShortOptionsAndTheLastOfARepeatedOption) {
     fs::create_directories(work_ / "out");
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
-    EXPECT_EQ(run({"-n", "-p", "vhlc", "-P", "nowhere", "-P", "out", "-pclose", "A.LOG"}), kBatchOk)
+    EXPECT_EQ(run({"-n", "-p", "vhlc", "-P", "nowhere", "-P", "out", "-pclose", "-j", "3", "A.LOG"}),
+              kBatchOk)
         << err_.str();
     EXPECT_EQ(ReadFile(work_ / "out" / "AAA.PRN"), Lines({"\"1/02/91\"     3.00 "}));
     EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));
