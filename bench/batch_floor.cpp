@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
             auto batchArgs = [&](long j) {
                 std::vector<std::string> a = {batch,           "--prn=vhlc", "--tkr-dir",
                                               tkrDir.string(), "--prn-dir",  prnDir.string()};
-                if (hasJobs) a.push_back("--jobs=" + std::to_string(j));
+                if (hasJobs && j != 0) a.push_back("--jobs=" + std::to_string(j));
                 a.push_back(log.string());
                 return a;
             };

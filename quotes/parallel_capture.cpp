@@ -21,7 +21,10 @@ namespace {
 
 // Lines are cut at this length, as host::LineReader cuts them.
 constexpr size_t kMaxLine = size_t{1} << 20;
-constexpr size_t kDefaultPieceBytes = size_t{1} << 20;
+constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
+// The input held in pieces cut and not yet committed, at most (a piece
+// takes about as much again for what its reading found).
+constexpr size_t kInFlightBytes = size_t{6} << 20;
 constexpr size_t kReadBlock = size_t{256} << 10;
 // No cut found within this many piece sizes: the rest is read straight.
 constexpr size_t kPieceSearchLimit = 8;
@@ -64,9 +67,12 @@ class PieceLines {
     PieceLines(std::string_view bytes, bool last) : bytes_(bytes), last_(last) {}
     bool next(std::string& line) {
         if (pos_ == bytes_.size()) return false;
+        lastStart_ = pos_;
         pos_ = SplitLine(bytes_.data(), pos_, bytes_.size(), line);
         return true;
     }
+    // Where the line last read begins in the piece: its text is there too.
+    size_t lastStart() const { return lastStart_; }
     bool atEnd() const { return last_ && pos_ == bytes_.size(); }
     bool endedInsidePiece() const { return !last_; }
     int16_t code() const { return 0; }
@@ -74,6 +80,7 @@ class PieceLines {
   private:
     std::string_view bytes_;
     size_t pos_ = 0;
+    size_t lastStart_ = 0;
     bool last_;
 };
 
@@ -173,15 +180,22 @@ struct Event {
         Polls,         // `length` looks for Esc between table lines
         PolledPrice,   // one look for Esc, then a price line and its listing
         Price,         // a price line and its listing
+        FreshA,        // the switch to the decimal form: the six lines before
+        FreshB,        // its first line, in six events
+        FreshC,
+        FreshD,
+        FreshE,
+        FreshF,
         Beep,
         Finish,
     };
-    uint32_t offset;  // of the text in the piece's store
+    uint32_t offset;  // of the text in the piece's store, or in its bytes
     uint32_t length;
-    uint32_t listingOffset;
+    uint32_t listingOffset;  // in the store
     uint16_t listingLength;
     Kind kind;
-    bool listed;
+    bool listed : 1;
+    bool inBytes : 1;  // the text is the piece's own line
 };
 
 struct Piece {
@@ -196,7 +210,6 @@ struct Piece {
     ReadEnd end = ReadEnd::Done;
     InputState endState = InputState::Running;
     uint64_t countedAfter = 0;
-    bool switched = false;  // a table switched to the decimal form
     bool done = false;
 };
 
@@ -204,16 +217,17 @@ struct Piece {
 // would have written.
 class PieceRecorder {
   public:
-    PieceRecorder(Piece& piece, const RunOptions& options, PrnLayout layout)
-        : p_(piece), options_(options), layout_(layout) {}
+    PieceRecorder(Piece& piece, const PieceLines& lines, const RunOptions& options,
+                  PrnLayout layout)
+        : p_(piece), lines_(lines), options_(options), layout_(layout) {}
 
     const RunOptions& options() const { return options_; }
     PrnLayout layout() const { return layout_; }
     bool wantsRecords() const { return false; }
-    bool halted() const { return p_.switched; }
+    bool halted() const { return false; }
 
     bool beginIssue(std::string_view header) {
-        add(Event::Begin, header);
+        addCurrent(Event::Begin, header);
         return true;
     }
     bool escPressed() {
@@ -230,18 +244,20 @@ class PieceRecorder {
         add(Event::HeadingA, a);
         add(Event::HeadingB, b);
     }
-    // Whether the fresh start happens, and how it goes, is settled only at
-    // commit: the piece ends the parallel part.
-    bool freshStart(const std::array<std::string_view, 6>&) {
-        p_.switched = true;
-        return false;
+    // Whether a new TKR file starts afresh, and how that goes, is settled at
+    // commit.
+    bool freshStart(const std::array<std::string_view, 6>& before) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            add(static_cast<Event::Kind>(Event::FreshA + i), before[i]);
+        }
+        return true;
     }
     bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&,
                    TableForm) {
         // A price line is read after a look for Esc.
         const bool polled = polls_ > 0;
         if (polled) --polls_;
-        Event& e = add(polled ? Event::PolledPrice : Event::Price, line);
+        Event& e = addCurrent(polled ? Event::PolledPrice : Event::Price, line);
         e.listed = listing.data() != nullptr;
         if (e.listed) {
             e.listingOffset = static_cast<uint32_t>(p_.store.size());
@@ -255,19 +271,28 @@ class PieceRecorder {
     void bytesRead(uint64_t count) { p_.countedAfter = count; }
 
   private:
-    Event& add(Event::Kind kind, std::string_view text) {
-        if (polls_ > 0 && kind != Event::Polls) {
-            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false});
+    Event& push(Event::Kind kind, uint32_t offset, size_t length, bool inBytes) {
+        if (polls_ > 0) {
+            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false, false});
             polls_ = 0;
         }
+        p_.events.push_back(
+            Event{offset, static_cast<uint32_t>(length), 0, 0, kind, false, inBytes});
+        return p_.events.back();
+    }
+    // A text kept in the store.
+    Event& add(Event::Kind kind, std::string_view text) {
         const auto offset = static_cast<uint32_t>(p_.store.size());
         p_.store.append(text);
-        p_.events.push_back(
-            Event{offset, static_cast<uint32_t>(text.size()), 0, 0, kind, false});
-        return p_.events.back();
+        return push(kind, offset, text.size(), false);
+    }
+    // The line just read, which the piece holds already.
+    Event& addCurrent(Event::Kind kind, std::string_view line) {
+        return push(kind, static_cast<uint32_t>(lines_.lastStart()), line.size(), true);
     }
 
     Piece& p_;
+    const PieceLines& lines_;
     const RunOptions& options_;
     PrnLayout layout_;
     uint32_t polls_ = 0;
@@ -283,7 +308,7 @@ void SetHistory(Reader& reader, const Before& before) {
 
 void ReadPiece(Piece& p, const RunOptions& options, PrnLayout layout) {
     PieceLines lines(p.bytes, p.last);
-    PieceRecorder recorder(p, options, layout);
+    PieceRecorder recorder(p, lines, options, layout);
     CaptureReader<PieceLines, PieceRecorder> reader(lines, recorder, p.endState, p.counted);
     SetHistory(reader, p.before);
     p.countedAfter = p.counted;
@@ -295,8 +320,11 @@ enum class Replay { Go, Stop };
 
 Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
     const QuoteRecord none;
-    auto text = [&](const Event& e) { return std::string_view(p.store).substr(e.offset, e.length); };
+    auto text = [&](const Event& e) {
+        return std::string_view(e.inBytes ? p.bytes : p.store).substr(e.offset, e.length);
+    };
     std::string_view a, b;
+    std::array<std::string_view, 6> six;
     for (const Event& e : p.events) {
         switch (e.kind) {
             case Event::Begin:
@@ -338,6 +366,20 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
                 }
                 break;
             }
+            case Event::FreshA:
+            case Event::FreshB:
+            case Event::FreshC:
+            case Event::FreshD:
+            case Event::FreshE:
+                six[static_cast<size_t>(e.kind - Event::FreshA)] = text(e);
+                break;
+            case Event::FreshF:
+                six[5] = text(e);
+                if (!writer.freshStart(six)) {
+                    writer.finishTable(false);
+                    return Replay::Stop;
+                }
+                break;
             case Event::Beep:
                 writer.beep();
                 break;
@@ -360,7 +402,7 @@ class ParallelRead {
           jobs_(engine.options.Jobs),
           pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
                                                      : kDefaultPieceBytes),
-          inFlight_(static_cast<size_t>(engine.options.Jobs) + 1) {}
+          inFlight_(2 * static_cast<size_t>(engine.options.Jobs) + 1) {}
 
     ~ParallelRead() { stopWorkers(); }
 
@@ -368,7 +410,8 @@ class ParallelRead {
         for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
         bool cutting = true;  // pieces are still being cut
         while (true) {
-            while (cutting && pieces_.size() < inFlight_) {
+            while (cutting && (pieces_.empty() || (pieces_.size() < inFlight_ &&
+                                                   inFlightBytes_ < kInFlightBytes))) {
                 std::unique_ptr<Piece> piece = cut();
                 if (!piece) {
                     cutting = false;
@@ -379,7 +422,7 @@ class ParallelRead {
             }
             if (pieces_.empty()) break;
             Piece& front = waitFor(*pieces_.front());
-            if (front.switched || front.end == ReadEnd::InsideTable) {
+            if (front.end == ReadEnd::InsideTable) {
                 stopWorkers();
                 return straightFrom(front);
             }
@@ -394,6 +437,9 @@ class ParallelRead {
             if (Commit(*p, writer_, e_.state) == Replay::Stop || e_.state.RunHalted) {
                 return stopWorkers();
             }
+            inFlightBytes_ -= p->bytes.size();
+            // One that a long table made large goes back to the system.
+            if (p->bytes.capacity() <= 2 * pieceBytes_) spare_.push_back(std::move(p));
         }
         stopWorkers();
         if (!finished_) straightRest();
@@ -417,16 +463,27 @@ class ParallelRead {
         return true;
     }
 
-    // A place to cut at or after `from`: a line feed followed by an issue
-    // header, the line before it a table end. 0 when there is none yet.
+    // A place to cut at or after `from`: the start of an issue header line
+    // with the end of a table among the six lines before it (a "Prices A"
+    // line, or a line of the decimal form that fits no layout). 0 when
+    // there is none yet. A cut inside a table after all is found when the
+    // piece before it is read, and costs only speed.
     size_t findCut(size_t from) const {
+        const std::string_view text(pending_);
         while (true) {
-            const size_t lf = pending_.find("\nCusip", from);
-            if (lf == std::string::npos) return 0;
-            const size_t start = lf == 0 ? 0 : pending_.rfind('\n', lf - 1);
-            const size_t lineStart = start == std::string::npos || lf == 0 ? 0 : start + 1;
-            if (IsTableEnd(std::string_view(pending_).substr(lineStart, lf - lineStart))) {
-                return lf + 1;
+            const size_t lf = text.find("\nCusip", from);
+            if (lf == std::string_view::npos) return 0;
+            size_t end = lf;  // of the line looked at
+            for (int k = 0; k < kHistoryLines && end != std::string_view::npos; ++k) {
+                const size_t before = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+                const size_t start = before == std::string_view::npos ? 0 : before + 1;
+                std::string_view line = text.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (IsTableEnd(line) || (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line))) {
+                    return lf + 1;
+                }
+                if (start == 0) break;
+                end = before;
             }
             from = lf + 1;
         }
@@ -458,8 +515,21 @@ class ParallelRead {
         }
     }
 
+    // Pieces are used again, their buffers with them: the memory of a run
+    // stays that of the pieces in flight.
     std::unique_ptr<Piece> make(size_t at) {
-        auto piece = std::make_unique<Piece>();
+        std::unique_ptr<Piece> piece;
+        if (spare_.empty()) {
+            piece = std::make_unique<Piece>();
+        } else {
+            piece = std::move(spare_.back());
+            spare_.pop_back();
+            piece->events.clear();
+            piece->store.clear();
+            piece->end = ReadEnd::Done;
+            piece->endState = InputState::Running;
+            piece->done = false;
+        }
         piece->bytes.assign(pending_, 0, at);
         piece->before = before_;
         piece->offset = offset_;
@@ -512,6 +582,7 @@ class ParallelRead {
     }
 
     void submit(std::unique_ptr<Piece> piece) {
+        inFlightBytes_ += piece->bytes.size();
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(piece.get());
         pieces_.push_back(std::move(piece));
@@ -602,6 +673,8 @@ class ParallelRead {
     std::condition_variable wake_, done_;
     std::deque<std::unique_ptr<Piece>> pieces_;  // cut and not yet committed, in order
     std::deque<Piece*> queue_;                   // not yet taken by a worker
+    std::vector<std::unique_ptr<Piece>> spare_;  // committed, to be used again
+    size_t inFlightBytes_ = 0;                   // of the pieces cut and not committed
     std::vector<std::thread> workers_;
     bool stop_ = false;
 };

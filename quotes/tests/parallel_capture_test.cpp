@@ -28,8 +28,8 @@ struct SessionKind {
     int issues;
     int longTableEvery;  // one table in that many is long (0: none)
     bool crlf;
-    bool decimalAtEnd;     // the last issue switches to the decimal form
-    bool decimalEarly;     // an issue near the start switches
+    bool decimalAtEnd;     // the last issue switches to the decimal form (to the file's end)
+    bool decimalEarly;     // an issue near the start switches (a line that fits no layout ends it)
     bool missingTableEnd;  // some tables lack their "Prices A" line
     bool endsWithoutLineEnd;
 };
@@ -71,9 +71,16 @@ std::string Session(const SessionKind& kind, unsigned seed) {
         const int rows = kind.longTableEvery != 0 && i % kind.longTableEvery == 0
                              ? 300 + pick(400)
                              : 1 + pick(12);
+        bool decimalLines = false;  // the rest of the table in the decimal form
         for (int r = 0; r < rows; ++r) {
             const std::string date = " " + std::to_string(1 + pick(12)) + "/" +
                                      std::to_string(10 + pick(18)) + "/91";
+            if (decimalLines) {
+                line(date + "  " + std::to_string(pick(90000)) + "  " + std::to_string(pick(500)) +
+                     "." + std::to_string(10 + pick(90)) + "  1" + std::to_string(pick(9)) +
+                     ".50  " + std::to_string(pick(500)) + ".25");
+                continue;
+            }
             switch (pick(20)) {
                 case 0: line(ColumnLine(date, "HOLIDAY", "", "", "")); break;
                 case 1: line(ColumnLine(date, "0", "0", "0", "0")); break;
@@ -86,7 +93,11 @@ std::string Session(const SessionKind& kind, unsigned seed) {
             if (decimal && r == rows / 2) {
                 line("01/02/91     12345    113.50   111.75   112.88");
                 line("01/03/91  112.5");
-                line("01/04/91  1,234  113.50   111.75   112.88");  // fits no layout
+                if (i != kind.issues - 1) {
+                    line("01/04/91  1,234  113.50   111.75   112.88");  // fits no layout
+                } else {
+                    decimalLines = true;
+                }
             }
         }
         if (!(kind.missingTableEnd && pick(5) == 0)) line("Prices Adjusted for splits");
@@ -194,12 +205,13 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                                  std::to_string(pieceBytes));
                     const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
                     ExpectSame(straight, pieces);
-                    // Small pieces: several really were read apart, unless
-                    // an early switch to the decimal form ended that.
-                    if (pieceBytes <= 700 && !kind.decimalEarly) {
-                        EXPECT_GT(pieces.stats.piecesCommitted, 5);
+                    // Small pieces: several really were read apart.
+                    if (pieceBytes <= 700) {
+                        EXPECT_GT(pieces.stats.piecesCommitted, 2);
                     }
-                    if (kind.decimalAtEnd || kind.decimalEarly) {
+                    // The last table runs to the end of the file, over the
+                    // cut before the last header line: read straight.
+                    if (kind.decimalAtEnd && pieceBytes == 1) {
                         EXPECT_TRUE(pieces.stats.fellBack);
                     }
                 }
