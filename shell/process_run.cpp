@@ -168,8 +168,22 @@ void ScoreCardHooks::IssueCountChanged(const quotes::RunState& state) {
     WriteCount(p_, kIssueCell, state.IssueCount);
 }
 
+// The screen is shown at most about 30 times a second while the run works,
+// so the count is written on every 32nd line only, and exactly at the end
+// of every table (FlushKeyboard), before anything waits.
 void ScoreCardHooks::QuoteCountChanged(const quotes::RunState& state) {
-    WriteCount(p_, kQuoteCell, state.QuoteCount);
+    if ((state.QuoteCount & 31) == 0) {
+        WriteCount(p_, kQuoteCell, state.QuoteCount);
+        unwritten_ = nullptr;
+    } else {
+        unwritten_ = &state;
+    }
+}
+
+void ScoreCardHooks::WriteUnwrittenCount() {
+    if (unwritten_ == nullptr) return;
+    WriteCount(p_, kQuoteCell, unwritten_->QuoteCount);
+    unwritten_ = nullptr;
 }
 
 bool ScoreCardHooks::EscPressed() {
@@ -180,6 +194,7 @@ bool ScoreCardHooks::EscPressed() {
 }
 
 quotes::DriveAnswer ScoreCardHooks::DriveNotResponding(std::string_view, int16_t) {
+    WriteUnwrittenCount();
     using namespace console::dialog;
     const char answer = console::RunDialog(
         p_.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
@@ -194,10 +209,12 @@ void ScoreCardHooks::Beep() { p_.ui.Beep(); }
 // flush that looked for input the way a waiting loop does would show the
 // screen once per issue.
 void ScoreCardHooks::FlushKeyboard() {
+    WriteUnwrittenCount();
     while (p_.machine.keyWaitingDuringWork()) p_.machine.keyboard().pop();
 }
 
 void ScoreCardHooks::FileError(std::string_view dosPath, int16_t code, quotes::FileAction action) {
+    WriteUnwrittenCount();
     static constexpr std::string_view kWhat[] = {"reading ", "opening ", "writing ", "deleting ",
                                                  "another run is using "};
     // A code from 256 up carries the DOS error code; a critical error (1 to

@@ -47,8 +47,12 @@ public:
     // "Error N reading C:\LOG\X.LOG" in the key line, until a key.
     void FileError(std::string_view dosPath, int16_t code, quotes::FileAction action) override;
 
+    // The quote count of the last line, when it is not on the card yet.
+    void WriteUnwrittenCount();
+
 private:
     Program& p_;
+    const quotes::RunState* unwritten_ = nullptr;
 };
 
 }  // namespace shell
