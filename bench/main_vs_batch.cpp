@@ -10,7 +10,7 @@
 // tool is run through its driver (app::RunBatch) with the same options.
 // Both write TKR files and PRN listings in that layout. Reports the best and
 // the median time of each and their ratio; the goal is the main screen within
-// 1.2 times the batch tool.
+// 1.1 times the batch tool.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(presents));
     std::printf("batch tool:  best %.3f s, median %.3f s (%.1f MB/s)\n", bestBatch, Median(batch),
                 log.size() / 1e6 / bestBatch);
-    std::printf("ratio main screen / batch tool: best %.3f, median %.3f (goal: at most 1.2)\n",
+    std::printf("ratio main screen / batch tool: best %.3f, median %.3f (goal: at most 1.1)\n",
                 bestScreen / bestBatch, Median(screen) / Median(batch));
     std::printf("TKR and PRN files equal: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
