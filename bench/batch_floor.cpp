@@ -55,12 +55,36 @@ struct RunResult {
     int status = -1;
 };
 
+// The peak memory of a child forked from this process would count the pages
+// it shares with it (the LOG and the floor's contents) until it execs, so a
+// program is started through this program started afresh (--peak-of), which
+// runs it and tells its peak through descriptor 3.
+constexpr int kPeakFd = 3;
+
+int PeakOf(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    dprintf(kPeakFd, "%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 // Runs a program, standard output and error to /dev/null: wall time and the
-// child's peak resident memory.
+// program's peak resident memory.
 RunResult Run(const std::vector<std::string>& argv) {
     std::vector<char*> args;
+    static char self[] = "/proc/self/exe", peakOf[] = "--peak-of";
+    args.push_back(self);
+    args.push_back(peakOf);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -69,15 +93,18 @@ RunResult Run(const std::vector<std::string>& argv) {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        execvp(args[0], args.data());
+        dup2(fds[1], kPeakFd);
+        execv(args[0], args.data());
         _exit(127);
     }
+    close(fds[1]);
     RunResult r;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    wait4(pid, &status, 0, nullptr);
     r.seconds = Seconds(Clock::now() - start);
-    r.peakKb = usage.ru_maxrss;
+    char text[32] = {};
+    if (read(fds[0], text, sizeof text - 1) > 0) r.peakKb = std::atol(text);
+    close(fds[0]);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
@@ -389,6 +416,7 @@ class Scratch {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return PeakOf(argv + 2);
     std::vector<long> sizes = {50, 500}, jobs = {1, 0};
     int runs = 3;
     std::string writeOnly;

@@ -24,10 +24,11 @@ constexpr size_t kMaxLine = size_t{1} << 20;
 constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
 // The input held in pieces cut and not yet committed, at most (a piece
 // takes about as much again for what its reading found).
-constexpr size_t kInFlightBytes = size_t{6} << 20;
+constexpr size_t kInFlightBytes = size_t{2} << 20;
 constexpr size_t kReadBlock = size_t{256} << 10;
-// No cut found within this many piece sizes: the rest is read straight.
-constexpr size_t kPieceSearchLimit = 8;
+// No cut found within this much of the input (a table longer than any
+// price history, or no header at all): the rest is read straight.
+constexpr size_t kMaxPieceBytes = size_t{8} << 20;
 constexpr int kHistoryLines = 6;
 
 thread_local ParallelStats lastStats;
@@ -503,7 +504,7 @@ class ParallelRead {
                 // "\nCusip" may be cut off at the end of what was read.
                 from = std::max(from, pending_.size() - std::min<size_t>(pending_.size(), 6));
             }
-            if (pending_.size() > kPieceSearchLimit * pieceBytes_ + kReadBlock) return nullptr;
+            if (pending_.size() > std::max(kMaxPieceBytes, 2 * pieceBytes_)) return nullptr;
             if (!readMore()) {
                 if (readCode_ != 0) return nullptr;
                 if (pending_.empty()) {
@@ -531,6 +532,11 @@ class ParallelRead {
             piece->done = false;
         }
         piece->bytes.assign(pending_, 0, at);
+        // Room for what its reading finds, taken here: left to the threads
+        // that read, it would come from their own heaps, each keeping the
+        // most it ever held.
+        piece->store.reserve(at + 4096);
+        piece->events.reserve(at / 32 + 64);
         piece->before = before_;
         piece->offset = offset_;
         piece->counted = offset_;
