@@ -385,7 +385,10 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
                 writer.beep();
                 break;
             case Event::Finish:
+                // A file that could not be finished halts the run, as it
+                // stops the straight reader after the table.
                 writer.finishTable(false);
+                if (writer.halted()) return Replay::Stop;
                 break;
         }
     }

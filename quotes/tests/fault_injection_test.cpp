@@ -38,7 +38,9 @@ std::string Log(const std::vector<std::vector<std::string>>& issues) {
     return Lines(all);
 }
 
-TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
+// The sweep over one run, its LOG files read with `jobs` threads in pieces
+// of `pieceBytes`.
+void SweepTheRun(int jobs, size_t pieceBytes) {
     tally_test::TempDir tmp;
     const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
     fs::create_directories(logs);
@@ -49,6 +51,8 @@ TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
     RunOptions options;
     options.OutputTkr = options.OutputPrn = options.LayoutVolumeHighLowClose = true;
     options.LogMarked = true;
+    options.Jobs = jobs;
+    options.PieceBytes = pieceBytes;
     const std::vector<std::string> inputs = {"C:\\LOG\\B.LOG", "C:\\LOG\\C.LOG"};
 
     RunState state;
@@ -109,8 +113,15 @@ TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) {
             }
         });
     EXPECT_GT(runs, 500);
-    std::printf("fault injection (engine): %lld runs\n", static_cast<long long>(runs));
+    std::printf("fault injection (engine, %d jobs): %lld runs\n", jobs,
+                static_cast<long long>(runs));
 }
+
+TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) { SweepTheRun(1, 0); }
+
+// Read in pieces, the files are opened, written, finished and taken back on
+// the calling thread in the same order: the same guarantees hold.
+TEST(FaultInjection, EveryFailingFileCallOfARunReadInPieces) { SweepTheRun(3, 40); }
 
 }  // namespace
 }  // namespace quotes

@@ -113,6 +113,7 @@ struct Outcome {
     int64_t issues = 0, quotes = 0;
     int beeps = 0, flushes = 0, escCalls = 0;
     InputState endState = InputState::Running;
+    size_t errors = 0;
     ParallelStats stats;
 };
 
@@ -130,14 +131,17 @@ const OutputChoice kChoices[] = {
 
 // Reads the session into a fresh folder (which holds a few TKR files of
 // earlier runs) with `jobs` threads and pieces of `pieceBytes`.
-Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs, size_t pieceBytes,
-            int escAtCall = -1) {
+Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs,
+                    size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr) {
     tally_test::TempDir tmp;
     for (const char* dir : {"LOG", "TKR", "PRN"}) std::filesystem::create_directory(tmp.path() / dir);
     WriteFile(tmp.path() / "LOG" / "S.LOG", session);
     for (const char* earlier : {"T1", "T4", "T7"}) {
         WriteFile(tmp.path() / "TKR" / (std::string(earlier) + ".TKR"), "earlier\r\n");
     }
+    // A folder where a listing is to go: that issue's output cannot be
+    // finished, which halts the run.
+    if (blockedListing != nullptr) std::filesystem::create_directory(tmp.path() / "PRN" / blockedListing);
     host::DosFs fs({{'C', tmp.path()}});
     RunOptions options;
     options.LogMarked = true;
@@ -169,7 +173,8 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     out.flushes = hooks.flushes;
     out.escCalls = hooks.escCalls;
     out.endState = state.EndState;
-    EXPECT_TRUE(hooks.errors.empty());
+    out.errors = hooks.errors.size();
+    EXPECT_EQ(hooks.errors.empty(), blockedListing == nullptr);
     return out;
 }
 
@@ -180,6 +185,7 @@ void ExpectSame(const Outcome& straight, const Outcome& pieces) {
     EXPECT_EQ(pieces.flushes, straight.flushes);
     EXPECT_EQ(pieces.escCalls, straight.escCalls);
     EXPECT_EQ(pieces.endState, straight.endState);
+    EXPECT_EQ(pieces.errors, straight.errors);
     ASSERT_EQ(pieces.files.size(), straight.files.size());
     for (const auto& [name, content] : straight.files) {
         auto it = pieces.files.find(name);
@@ -235,6 +241,22 @@ TEST(PiecesAndEsc, StopAtTheSameLineAsTheStraightReader) {
         EXPECT_EQ(straight.endState, InputState::Interrupted);
         for (int jobs : {2, 4}) {
             ExpectSame(straight, ReadSession(session, kChoices[0], jobs, 500, escAt));
+        }
+    }
+}
+
+// An issue whose listing cannot be finished halts the run there: the issues
+// after it, read already in later pieces, are not written.
+TEST(PiecesAndFailures, AFileThatCannotBeFinishedStopsAtTheSameIssue) {
+    const std::string session = Session(kKinds[0], 3);
+    const Outcome whole = ReadSession(session, kChoices[1], 1, 0);
+    const std::string blocked = "T3.PRN";
+    ASSERT_TRUE(whole.files.contains("PRN/" + blocked));
+    const Outcome straight = ReadSession(session, kChoices[1], 1, 0, -1, blocked.c_str());
+    EXPECT_LT(straight.issues, whole.issues);
+    for (int jobs : {2, 4}) {
+        for (size_t piece : {size_t{300}, size_t{8000}}) {
+            ExpectSame(straight, ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str()));
         }
     }
 }
