@@ -443,7 +443,9 @@ class ParallelRead {
             }
             inFlightBytes_ -= p->bytes.size();
             // One that a long table made large goes back to the system.
-            if (p->bytes.capacity() <= 2 * pieceBytes_) spare_.push_back(std::move(p));
+            if (p->bytes.capacity() <= 2 * pieceBytes_ && spare_.size() <= static_cast<size_t>(jobs_)) {
+                spare_.push_back(std::move(p));
+            }
         }
         stopWorkers();
         if (!finished_) straightRest();
@@ -538,14 +540,16 @@ class ParallelRead {
         // Room for what its reading finds, taken here: left to the threads
         // that read, it would come from their own heaps, each keeping the
         // most it ever held.
-        piece->store.reserve(at + 4096);
-        piece->events.reserve(at / 32 + 64);
+        piece->store.reserve(at + at / 4 + 4096);  // listings run a little longer than lines
+        piece->events.reserve(at / 48 + 64);
         piece->before = before_;
         piece->offset = offset_;
         piece->counted = offset_;
         piece->last = at == pending_.size() && eof_;
         carryHistory(piece->bytes);
         pending_.erase(0, at);
+        // What a long table made the read-ahead grow to goes back.
+        if (pending_.capacity() > 4 * (pieceBytes_ + kReadBlock)) pending_.shrink_to_fit();
         offset_ += at;
         if (piece->last) finished_ = true;
         return piece;
