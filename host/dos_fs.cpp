@@ -209,14 +209,20 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
     if (int16_t code = ParseDosPath(dosPath, current_, pp)) return code;
     const Drive* d = nullptr;
     if (driveFor(pp.drive, d) != dos::kOk) return dos::kPathNotFound;
-    if (int16_t code = CheckRoot(d->root)) return code;
     out.drive = pp.drive;
+    // A lookup that gets anywhere has reached the drive's folder: only a
+    // failure needs the look at it that tells a drive that is not ready.
+    auto failed = [&](int16_t code) {
+        const int16_t rootCode = CheckRoot(d->root);
+        return rootCode != dos::kOk ? rootCode : code;
+    };
 
     std::vector<std::string> parts = pp.absolute ? std::vector<std::string>{} : d->cwd;
     parts.insert(parts.end(), pp.parts.begin(), pp.parts.end());
-    if (int16_t code = Normalize(parts)) return code;
+    if (int16_t code = Normalize(parts)) return failed(code);
 
     if (parts.empty()) {  // the root itself
+        if (int16_t code = CheckRoot(d->root)) return code;
         out.host = d->root;
         out.exists = sys::Stat(out.host.c_str(), &out.st) == 0;
         return out.exists ? dos::kOk : dos::kDriveNotReady;
@@ -225,9 +231,11 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
     parts.pop_back();
     DropFinalDot(out.last);
     // "..." loses its final dot and would name the folder above.
-    if (out.last == "." || out.last == "..") return dos::kPathNotFound;
+    if (out.last == "." || out.last == "..") return failed(dos::kPathNotFound);
     fs::path dir;
-    if (int16_t code = WalkFolders(*folders_, d->root, parts, dir, out.dosParts)) return code;
+    if (int16_t code = WalkFolders(*folders_, d->root, parts, dir, out.dosParts)) {
+        return failed(code);
+    }
 
     HostEntry e;
     int16_t code = Lookup(*folders_, dir, out.last, e);
@@ -237,7 +245,7 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
         if (e.haveStat) {
             out.st = e.st;
         } else if (sys::Stat(out.host.c_str(), &out.st) != 0) {
-            return DosCodeFromErrno(errno);
+            return failed(DosCodeFromErrno(errno));
         }
         out.exists = true;
         return dos::kOk;
@@ -247,7 +255,7 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
         out.dosParts.push_back(out.last);
         return dos::kOk;
     }
-    return code;
+    return failed(code);
 }
 
 int16_t DosFs::resolve(std::string_view dosPath, fs::path& hostPath, bool mayNotExist) const {
@@ -423,7 +431,11 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
         // Output never goes through a link: the name itself must be a
         // regular file, or nothing yet.
         flags |= O_NOFOLLOW;
-        if (int16_t code = CheckOutputName(r.host, mode == OpenMode::CreateNew)) return code;
+        // A new file's O_EXCL refuses whatever is there, a link included, so
+        // only the other modes look at the name first.
+        if (mode != OpenMode::CreateNew) {
+            if (int16_t code = CheckOutputName(r.host, false)) return code;
+        }
     }
     if (r.exists) {
         if (!S_ISREG(r.st.st_mode)) return dos::kAccessDenied;
@@ -479,13 +491,20 @@ int16_t DosFs::moveIntoPlace(std::string_view from, std::string_view to, bool re
     if (int16_t code = resolvePath(to, true, dst)) return code;
     if (src.host.parent_path() != dst.host.parent_path()) return dos::kNotSameDevice;
     if (!dst.exists && !IsCreatableName(dst.last)) return dos::kAccessDenied;
-    if (int16_t code = CheckOutputName(dst.host, !replace)) return code;
-    if (dst.exists && IsReadOnly(dst.st)) return dos::kAccessDenied;
-    int r = replace ? sys::Rename(src.host.c_str(), dst.host.c_str())
-                    : sys::RenameNoReplace(src.host.c_str(), dst.host.c_str());
-    if (r != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-        // No such rename here: the check above stands in for it.
+    int r = 0;
+    if (replace) {
+        if (int16_t code = CheckOutputName(dst.host, false)) return code;
+        if (dst.exists && IsReadOnly(dst.st)) return dos::kAccessDenied;
         r = sys::Rename(src.host.c_str(), dst.host.c_str());
+    } else {
+        // The rename itself refuses a name that is taken.
+        if (dst.exists) return dos::kAccessDenied;
+        r = sys::RenameNoReplace(src.host.c_str(), dst.host.c_str());
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No such rename here: a look at the name stands in for it.
+            if (int16_t code = CheckOutputName(dst.host, true)) return code;
+            r = sys::Rename(src.host.c_str(), dst.host.c_str());
+        }
     }
     if (r != 0) return DosCodeFromErrno(errno);
     return dos::kOk;
