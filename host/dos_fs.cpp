@@ -429,13 +429,10 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
     }
     if (mode != OpenMode::Read) {
         // Output never goes through a link: the name itself must be a
-        // regular file, or nothing yet.
+        // regular file, or nothing yet. The open itself refuses a link
+        // (O_NOFOLLOW; O_EXCL refuses anything there), and the folders on
+        // the way were looked up already, so a loop can only be the name.
         flags |= O_NOFOLLOW;
-        // A new file's O_EXCL refuses whatever is there, a link included, so
-        // only the other modes look at the name first.
-        if (mode != OpenMode::CreateNew) {
-            if (int16_t code = CheckOutputName(r.host, false)) return code;
-        }
     }
     if (r.exists) {
         if (!S_ISREG(r.st.st_mode)) return dos::kAccessDenied;
@@ -444,7 +441,10 @@ int16_t DosFs::open(std::string_view dosPath, OpenMode mode, File& file) {
         return dos::kAccessDenied;
     }
     int fd = sys::Open(r.host.c_str(), flags, 0644);
-    if (fd < 0) return DosCodeFromErrno(errno);
+    if (fd < 0) {
+        return (errno == ELOOP && mode != OpenMode::Read) ? dos::kAccessDenied
+                                                          : DosCodeFromErrno(errno);
+    }
     file = File(fd);
     return dos::kOk;
 }

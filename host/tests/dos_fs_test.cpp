@@ -198,6 +198,77 @@ TEST_F(DosFsTest, ReadOnlyFilesDependOnTheOwnerWriteBit) {
     EXPECT_EQ(ReadAll("C:\\RO.TKR"), "keep");
 }
 
+// Output is never written through a link, nor into what is not a regular
+// file; a new file's name must be free; what the link points to stays as it was.
+TEST_F(DosFsTest, OutputRefusesLinksAndWhatIsNotARegularFile) {
+    c_.write("ELSE/TARGET.TKR", "keep");
+    c_.mkdir("ELSE/DIR");
+    struct Case {
+        const char* target;  // what OUT.TKR points to, relative to the drive
+        bool folder;         // OUT.TKR is a folder instead
+    };
+    const Case cases[] = {
+        {"ELSE/TARGET.TKR", false},  // a regular file
+        {"ELSE/NOTHING.TKR", false},  // nothing
+        {"ELSE/DIR", false},          // a folder
+        {"", true},
+    };
+    const OpenMode modes[] = {OpenMode::Append, OpenMode::CreateTruncate, OpenMode::CreateNew};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder ? std::string("folder") : std::string("link to ") + c.target);
+        fs::remove_all(c_.path() / "OUT.TKR");
+        if (c.folder) {
+            c_.mkdir("OUT.TKR");
+        } else {
+            ASSERT_EQ(::symlink((c_.path() / c.target).c_str(), (c_.path() / "OUT.TKR").c_str()),
+                      0);
+        }
+        for (OpenMode mode : modes) {
+            File f;
+            EXPECT_EQ(fs_.open("C:\\OUT.TKR", mode, f), 261) << int(mode);
+            // A link to nothing is not listed: another case of its name is
+            // a name of its own.
+            if (c.folder || fs::exists(c_.path() / c.target)) {
+                EXPECT_EQ(fs_.open("C:\\out.tkr", mode, f), 261) << int(mode);
+            }
+        }
+        c_.write("NEW.TK$", "new");
+        EXPECT_EQ(fs_.moveIntoPlace("C:\\NEW.TK$", "C:\\OUT.TKR", false), 261);
+        EXPECT_EQ(c_.read("NEW.TK$"), "new");
+        EXPECT_EQ(c_.read("ELSE/TARGET.TKR"), "keep");
+        EXPECT_FALSE(fs::exists(c_.path() / "ELSE/NOTHING.TKR"));
+    }
+    // A plain file in place: only a new file and a no-replace rename refuse it.
+    fs::remove_all(c_.path() / "OUT.TKR");
+    c_.write("OUT.TKR", "old");
+    File f;
+    EXPECT_EQ(fs_.open("C:\\out.tkr", OpenMode::CreateNew, f), 261);
+    EXPECT_EQ(fs_.moveIntoPlace("C:\\NEW.TK$", "C:\\Out.Tkr", false), 261);
+    EXPECT_EQ(c_.read("OUT.TKR"), "old");
+    EXPECT_EQ(fs_.open("C:\\out.tkr", OpenMode::Append, f), 0);
+    EXPECT_EQ(fs_.moveIntoPlace("C:\\NEW.TK$", "C:\\OUT.TKR", true), 0);
+    EXPECT_EQ(c_.read("OUT.TKR"), "new");
+}
+
+// Whatever is looked up on a drive whose folder is gone or is a file: "drive
+// not ready", as before any lookup.
+TEST_F(DosFsTest, DriveNotReadyWhateverThePath) {
+    c_.write("PLAIN", "a file");
+    DosFs plain({{'F', c_.path() / "PLAIN"}}, 'F');
+    for (DosFs* fs : {&fs_, &plain}) {
+        const std::string d = fs == &fs_ ? "E:" : "F:";
+        File f;
+        fs::path p;
+        for (OpenMode mode : {OpenMode::Read, OpenMode::Append, OpenMode::CreateNew}) {
+            EXPECT_EQ(fs->open(d + "\\A.LOG", mode, f), 2) << d << int(mode);
+            EXPECT_EQ(fs->open(d + "\\SUB\\A.LOG", mode, f), 2) << d << int(mode);
+        }
+        EXPECT_EQ(fs->resolve(d + "\\SUB\\..\\..", p), 2) << d;
+        EXPECT_EQ(fs->moveIntoPlace(d + "\\A.TK$", d + "\\A.TKR", false), 2) << d;
+        EXPECT_EQ(fs->deleteFile(d + "\\A.TK$"), 2) << d;
+    }
+}
+
 TEST_F(DosFsTest, RenameKeepsDosRules) {
     c_.write("LOG/ABC.LOG", "abc");
     c_.write("LOG/xyz.log", "xyz");
