@@ -278,6 +278,10 @@ void FolderCache::applyReports() {
             pos += ssize_t(sizeof(struct inotify_event) + ev->len);
             apply(*ev);
         }
+        // A read takes every report that fits: with room left for the
+        // longest one, the queue was empty, and whatever came since came
+        // after this look.
+        if (size_t(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
     }
 }
 
