@@ -247,13 +247,22 @@ struct Settings;
 // drives as the settings map them, the program directory from the home setting.
 std::unique_ptr<DosFs> MakeDosFs(const Settings& settings);
 
+// The longest line a LineReader hands out whole.
+inline constexpr size_t kLongestLine = size_t{1} << 20;
+
 // Reads lines ending in CR LF or bare LF from a file, through a fixed buffer.
 // A line is handed out without its line end, byte for byte as stored (NUL and
 // bytes above 127 included). Lines longer than the cap are cut into pieces of
 // the cap so memory never grows with the input.
 class LineReader {
 public:
-    explicit LineReader(File& file, size_t bufferBytes = 64 * 1024, size_t maxLine = 1 << 20);
+    explicit LineReader(File& file, size_t bufferBytes = 64 * 1024, size_t maxLine = kLongestLine);
+    // Goes on where someone else stopped reading the file: `ahead` holds the
+    // bytes read from it already, `eof` says the file had nothing more, and
+    // `pending` is a read failure met meanwhile, reported where the reader
+    // reaches it.
+    LineReader(File& file, std::string_view ahead, bool eof, int16_t pending,
+               size_t bufferBytes = 64 * 1024);
     // Returns false at end of file (or on a read error: see code()).
     bool next(std::string& line);
     // True once the line last returned was the last one of the file.
@@ -267,6 +276,7 @@ private:
     size_t pos_ = 0, len_ = 0;
     size_t maxLine_;
     bool eof_ = false;
+    int16_t pending_ = 0;
     int16_t code_ = 0;
 };
 

@@ -123,10 +123,25 @@ int16_t File::close() {
 LineReader::LineReader(File& file, size_t bufferBytes, size_t maxLine)
     : file_(file), buf_(std::max<size_t>(bufferBytes, 2)), maxLine_(std::max<size_t>(maxLine, 1)) {}
 
+LineReader::LineReader(File& file, std::string_view ahead, bool eof, int16_t pending,
+                       size_t bufferBytes)
+    : file_(file),
+      buf_(ahead.size() + std::max<size_t>(bufferBytes, 2)),
+      len_(ahead.size()),
+      maxLine_(kLongestLine),
+      eof_(eof),
+      pending_(pending) {
+    std::memcpy(buf_.data(), ahead.data(), ahead.size());
+}
+
 // Moves what is left to the front of the buffer and reads more behind it.
 // Returns false when nothing more could be read (end of file or an error).
 bool LineReader::fill() {
-    if (eof_) return false;
+    if (eof_) {
+        if (pending_ != dos::kOk) code_ = pending_;
+        pending_ = dos::kOk;
+        return false;
+    }
     if (pos_ > 0) {
         std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
         len_ -= pos_;

@@ -20,7 +20,7 @@ namespace quotes {
 namespace {
 
 // Lines are cut at this length, as host::LineReader cuts them.
-constexpr size_t kMaxLine = size_t{1} << 20;
+constexpr size_t kMaxLine = host::kLongestLine;
 constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
 // The input held in pieces cut and not yet committed, at most (a piece
 // takes about as much again for what its reading found).
@@ -83,90 +83,6 @@ class PieceLines {
     size_t pos_ = 0;
     size_t lastStart_ = 0;
     bool last_;
-};
-
-// The rest of a file read straight through: the bytes already read from
-// it, then the file itself, split as host::LineReader splits it. `pending`
-// is a read failure met while the bytes were read ahead; it is reported
-// where the reader would have met it.
-class FileLines {
-  public:
-    FileLines(std::string ahead, host::File& file, bool eof, int16_t pending)
-        : file_(file), eof_(eof), pending_(pending) {
-        buf_.resize(ahead.size() + 64 * 1024);
-        std::memcpy(buf_.data(), ahead.data(), ahead.size());
-        len_ = ahead.size();
-    }
-
-    bool next(std::string& line) {
-        line.clear();
-        auto ensure = [this](size_t want) {
-            while (len_ - pos_ < want) {
-                if (!fill()) return false;
-            }
-            return true;
-        };
-        if (!ensure(1)) return false;
-        for (;;) {
-            if (!ensure(1)) break;  // a last line without a line end
-            const char c = buf_[pos_];
-            if (c == '\n') {
-                ++pos_;
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                break;
-            }
-            if (line.size() >= kMaxLine) {
-                if (c == '\r' && ensure(2) && buf_[pos_ + 1] == '\n') pos_ += 2;
-                break;
-            }
-            size_t take = std::min(kMaxLine - line.size(), len_ - pos_);
-            const char* start = buf_.data() + pos_;
-            const void* lf = std::memchr(start, '\n', take);
-            if (lf != nullptr) take = static_cast<size_t>(static_cast<const char*>(lf) - start);
-            line.append(start, take);
-            pos_ += take;
-        }
-        return code_ == 0;
-    }
-    bool atEnd() {
-        while (len_ == pos_) {
-            if (!fill()) return true;
-        }
-        return false;
-    }
-    bool endedInsidePiece() const { return false; }
-    int16_t code() const { return code_; }
-
-  private:
-    bool fill() {
-        if (eof_) {
-            if (pending_ != 0) code_ = pending_;
-            pending_ = 0;
-            return false;
-        }
-        if (pos_ > 0) {
-            std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-            len_ -= pos_;
-            pos_ = 0;
-        }
-        if (len_ == buf_.size()) return true;
-        int16_t code = 0;
-        const long n = file_.read(buf_.data() + len_, buf_.size() - len_, code);
-        if (n <= 0) {
-            eof_ = true;
-            if (n < 0) code_ = code;
-            return false;
-        }
-        len_ += static_cast<size_t>(n);
-        return true;
-    }
-
-    host::File& file_;
-    std::vector<char> buf_;
-    size_t pos_ = 0, len_ = 0;
-    bool eof_;
-    int16_t pending_;
-    int16_t code_ = 0;
 };
 
 // What a piece's reading found, to be replayed through the IssueWriter.
@@ -660,8 +576,11 @@ class ParallelRead {
     }
 
     void read(std::string ahead, const Before& before, uint64_t counted) {
-        FileLines lines(std::move(ahead), input_, eof_, readCode_);
-        CaptureReader<FileLines, IssueWriter> reader(lines, writer_, e_.state.EndState, counted);
+        // The rest of the file read straight through, from the bytes read
+        // ahead of it on.
+        host::LineReader lines(input_, ahead, eof_, readCode_);
+        CaptureReader<host::LineReader, IssueWriter> reader(lines, writer_, e_.state.EndState,
+                                                            counted);
         SetHistory(reader, before);
         reader.run();
     }
