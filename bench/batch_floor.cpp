@@ -36,6 +36,7 @@
 #include <vector>
 
 #if __has_include("quotes/tkr_journal.h")
+#include "bench/capture_text.h"
 #include "quotes/tkr_journal.h"
 #define TALLY_FLOOR_SAFE 1
 #else
@@ -120,9 +121,9 @@ struct Occurrence {
     bool decimal = false;
 };
 
-class Generator {
+class Generator : CaptureText {
   public:
-    explicit Generator(uint64_t seed) : state_(seed) {}
+    explicit Generator(uint64_t seed) : CaptureText(seed) {}
     const std::vector<Occurrence>& occurrences() const { return occurrences_; }
 
     void write(const fs::path& path, uint64_t bytes) {
@@ -138,41 +139,6 @@ class Generator {
     }
 
   private:
-    uint32_t next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-    static void line(std::string& out, std::string_view text) {
-        out.append(text);
-        out.append("\r\n");
-    }
-    static std::string Right(std::string text, size_t width) {
-        if (text.size() < width) text.insert(0, width - text.size(), ' ');
-        return text;
-    }
-    static std::string Ticker(int n) {
-        std::string t;
-        for (int i = 0; i < 4; ++i, n /= 26) t += static_cast<char>('A' + n % 26);
-        return t;
-    }
-    static std::string Grouped(long v) {
-        const std::string digits = std::to_string(v);
-        std::string out;
-        for (size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-            out += digits[i];
-        }
-        return out;
-    }
-    static std::string Fraction(long eighths) {
-        static const char* const kParts[] = {"", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8"};
-        std::string s = std::to_string(eighths / 8);
-        if (eighths % 8 != 0) s += std::string(" ") + kParts[eighths % 8];
-        return s;
-    }
-
     void appendSession(std::string& out) {
         line(out, "ATDT 5551234");
         line(out, "CONNECT 2400");
@@ -259,7 +225,6 @@ class Generator {
         line(out, "0 issues remaining");
     }
 
-    uint64_t state_;
     std::vector<Occurrence> occurrences_;
 };
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/capture_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,11 +69,11 @@ RunResult Run(const std::vector<std::string>& argv) {
 // ---------------------------------------------------------------------------
 // A made-up capture
 
-class Generator {
+class Generator : CaptureText {
   public:
     // Tables of `minDays` to `maxDays` price lines.
     explicit Generator(uint64_t seed, int minDays = 150, int maxDays = 400)
-        : state_(seed), minDays_(minDays), maxDays_(maxDays) {}
+        : CaptureText(seed), minDays_(minDays), maxDays_(maxDays) {}
 
     long headers() const { return headers_; }
 
@@ -91,48 +92,6 @@ class Generator {
     }
 
   private:
-    uint32_t next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-    static void line(std::string& out, std::string_view text) {
-        out.append(text);
-        out.append("\r\n");
-    }
-
-    static std::string Ticker(int n) {
-        std::string t;
-        for (int i = 0; i < 4; ++i) {
-            t += static_cast<char>('A' + n % 26);
-            n /= 26;
-        }
-        return t;
-    }
-
-    static std::string Right(std::string text, size_t width) {
-        if (text.size() < width) text.insert(0, width - text.size(), ' ');
-        return text;
-    }
-
-    static std::string Grouped(long v) {
-        std::string digits = std::to_string(v);
-        std::string out;
-        for (size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-            out += digits[i];
-        }
-        return out;
-    }
-
-    static std::string Fraction(long eighths) {
-        static const char* const kParts[] = {"", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8"};
-        std::string s = std::to_string(eighths / 8);
-        if (eighths % 8 != 0) s += std::string(" ") + kParts[eighths % 8];
-        return s;
-    }
-
     static std::string Decimal(long cents) {
         char text[32];
         std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
@@ -219,7 +178,6 @@ class Generator {
         }
     }
 
-    uint64_t state_;
     int minDays_, maxDays_;
     long headers_ = 0;
 };
