@@ -173,6 +173,15 @@ void AssignDate(std::string& date, std::string_view month, std::string_view day,
     date.append(year);
 }
 
+void SetPrices(QuoteRecord& record, Price high, Price low, Price close) {
+    record.high = high.value;
+    record.low = low.value;
+    record.close = close.value;
+    record.highHundredths = high.hundredths;
+    record.lowHundredths = low.hundredths;
+    record.closeHundredths = close.hundredths;
+}
+
 }  // namespace
 
 PrnLayout ChosenLayout(const RunOptions& options) {
@@ -233,15 +242,8 @@ void ColumnRecord(std::string_view line, QuoteRecord& record) {
     }
     RightJustifyVolume(std::string_view(digits, n), record.volume);
 
-    const Price high = ColumnPriceOfField(Columns(line, 25, 10));
-    const Price low = ColumnPriceOfField(Columns(line, 37, 10));
-    const Price close = ColumnPriceOfField(Columns(line, 49, 10));
-    record.high = high.value;
-    record.low = low.value;
-    record.close = close.value;
-    record.highHundredths = high.hundredths;
-    record.lowHundredths = low.hundredths;
-    record.closeHundredths = close.hundredths;
+    SetPrices(record, ColumnPriceOfField(Columns(line, 25, 10)),
+              ColumnPriceOfField(Columns(line, 37, 10)), ColumnPriceOfField(Columns(line, 49, 10)));
 }
 
 bool DecimalLineFits(std::string_view line) {
@@ -273,12 +275,7 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
         low = DecimalPrice(words[7], words[8]);
         close = DecimalPrice(words[9], words[10]);
     }
-    record.high = high.value;
-    record.low = low.value;
-    record.close = close.value;
-    record.highHundredths = high.hundredths;
-    record.lowHundredths = low.hundredths;
-    record.closeHundredths = close.hundredths;
+    SetPrices(record, high, low, close);
     return true;
 }
 
