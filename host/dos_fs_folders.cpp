@@ -95,14 +95,10 @@ void Listing::erase(const std::string& host) {
     if (!alone) renumber();
 }
 
-}  // namespace dosfs
-
-namespace {
-
-// Reads a host folder (`path` relative to the folder `at`) into a listing.
-// `hasLinks` tells whether it holds symbolic links. Returns 0 or a DOS code.
-int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
+int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks,
+                   std::vector<std::string>* links) {
     hasLinks = false;
+    if (links != nullptr) links->clear();
     int fd = sys::OpenAt(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
     DIR* d = sys::FdOpenDir(fd);
@@ -123,18 +119,21 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
             isDir = true;
         } else {
             struct stat st;
+            bool link = false;
             if (e->d_type == DT_LNK) {
-                hasLinks = true;
+                link = true;
             } else if (e->d_type == DT_UNKNOWN &&
                        sys::FstatAt(sys::DirFd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISLNK(st.st_mode)) {
-                hasLinks = true;
+                link = true;
             }
+            hasLinks = hasLinks || link;
             if (sys::FstatAt(sys::DirFd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
                 errno = 0;
                 continue;
             }
             isDir = S_ISDIR(st.st_mode);
+            if (link && links != nullptr) links->emplace_back(e->d_name);
         }
         names.emplace_back(e->d_name);
         dirs.push_back(isDir);
@@ -145,6 +144,10 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks) {
     out.assign(names, dirs);
     return dos::kOk;
 }
+
+}  // namespace dosfs
+
+namespace {
 
 // File systems on which inotify reports every change to a folder, whoever
 // makes it (on network file systems other machines' changes go unreported).

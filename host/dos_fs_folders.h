@@ -74,6 +74,12 @@ class Listing {
     std::unordered_map<std::string, std::vector<Entries::iterator>> byUpper_;
 };
 
+// Reads a host folder (`path` relative to the folder `at`) into a listing.
+// `hasLinks` tells whether it holds symbolic links; `links`, when given,
+// gets the host names of those that are listed. Returns 0 or a DOS code.
+int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks,
+                   std::vector<std::string>* links = nullptr);
+
 // Finds the host entry a DOS path component names in a host folder: its DOS
 // name (plain or alias), else the host name regardless of case. Returns 0,
 // 258 when there is none, or the folder's listing error.

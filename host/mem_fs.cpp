@@ -307,10 +307,14 @@ int MemFs::close(int fd) {
 }
 
 int MemFs::rename(const char* from, const char* to, bool replace) {
+    return renameAt(AT_FDCWD, from, AT_FDCWD, to, replace);
+}
+
+int MemFs::renameAt(int fromAt, const char* from, int toAt, const char* to, bool replace) {
     NodePtr fromDir, toDir;
     std::string fromName, toName;
-    if (locate(AT_FDCWD, from, fromDir, fromName) != 0) return -1;
-    if (locate(AT_FDCWD, to, toDir, toName) != 0) return -1;
+    if (locate(fromAt, from, fromDir, fromName) != 0) return -1;
+    if (locate(toAt, to, toDir, toName) != 0) return -1;
     if (fromName.empty() || toName.empty()) return Fail(EBUSY);
     auto src = fromDir->entries.find(fromName);
     if (src == fromDir->entries.end()) return Fail(ENOENT);
@@ -332,10 +336,13 @@ int MemFs::rename(const char* from, const char* to, bool replace) {
     return 0;
 }
 
-int MemFs::unlink(const char* path) {
+int MemFs::unlink(const char* path) { return unlinkAt(AT_FDCWD, path, 0); }
+
+int MemFs::unlinkAt(int dirFd, const char* path, int flags) {
+    if (flags != 0) return Fail(EINVAL);  // folders go by rmdir
     NodePtr folder;
     std::string name;
-    if (locate(AT_FDCWD, path, folder, name) != 0) return -1;
+    if (locate(dirFd, path, folder, name) != 0) return -1;
     auto it = folder->entries.find(name);
     if (name.empty() || it == folder->entries.end()) return Fail(ENOENT);
     if (it->second->folder) return Fail(EISDIR);

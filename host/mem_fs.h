@@ -57,6 +57,8 @@ class MemFs : public sys::FileSystem {
     int close(int fd) override;
     int rename(const char* from, const char* to, bool replace) override;
     int unlink(const char* path) override;
+    int renameAt(int fromDir, const char* from, int toDir, const char* to, bool replace) override;
+    int unlinkAt(int dirFd, const char* path, int flags) override;
     int mkdir(const char* path, mode_t mode) override;
     int rmdir(const char* path) override;
     int statAt(int dirFd, const char* path, struct stat* st, int flags) override;

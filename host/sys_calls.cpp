@@ -98,6 +98,25 @@ int RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return Retried([&] {
+        return t_fs ? t_fs->renameAt(fromDir, from, toDir, to, false)
+                    : ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+    });
+#else
+    if (t_fs) return Retried([&] { return t_fs->renameAt(fromDir, from, toDir, to, false); });
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int UnlinkAt(int dirFd, const char* path, int flags) {
+    return Retried([&] {
+        return t_fs ? t_fs->unlinkAt(dirFd, path, flags) : ::unlinkat(dirFd, path, flags);
+    });
+}
+
 int Unlink(const char* path) {
     return Retried([&] { return t_fs ? t_fs->unlink(path) : ::unlink(path); });
 }

@@ -49,6 +49,10 @@ class FileSystem {
     virtual int close(int fd) = 0;
     virtual int rename(const char* from, const char* to, bool replace) = 0;
     virtual int unlink(const char* path) = 0;
+    // Relative to folders held open (AT_FDCWD: as the paths say).
+    virtual int renameAt(int fromDir, const char* from, int toDir, const char* to,
+                         bool replace) = 0;
+    virtual int unlinkAt(int dirFd, const char* path, int flags) = 0;
     virtual int mkdir(const char* path, mode_t mode) = 0;
     virtual int rmdir(const char* path) = 0;
     // flags: 0 or AT_SYMLINK_NOFOLLOW.
@@ -81,6 +85,11 @@ int Rename(const char* from, const char* to);
 // EINVAL or ENOSYS where the file system cannot do it.
 int RenameNoReplace(const char* from, const char* to);
 int Unlink(const char* path);
+// The same relative to folders held open: a rename that never replaces a
+// name (errno EEXIST when it is taken; EINVAL or ENOSYS where the file
+// system cannot rename so), and unlinkat.
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+int UnlinkAt(int dirFd, const char* path, int flags);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 int Fstat(int fd, struct stat* st);

@@ -12,6 +12,15 @@ int16_t OutputFile::open(host::DosFs& fs, std::string_view dosPath, host::OpenMo
     return fs.open(dosPath, mode, file_);
 }
 
+int16_t OutputFile::open(host::OutputFolders& out, std::string_view dosPath, host::OpenMode mode,
+                         uint64_t* size) {
+    close();
+    path_.assign(dosPath);
+    failure_ = 0;
+    used_ = 0;
+    return out.open(dosPath, mode, file_, size);
+}
+
 void OutputFile::writeOut(const char* data, size_t size) {
     if (size == 0 || !file_.isOpen()) return;
     const int16_t code = file_.write(data, size);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/dos_fs.h"
+#include "host/output_folder.h"
 
 namespace quotes {
 
@@ -26,6 +27,10 @@ class OutputFile {
     // Opens `dosPath` in `mode` (CreateTruncate or Append). Returns 0 or the
     // DOS result code.
     int16_t open(host::DosFs& fs, std::string_view dosPath, host::OpenMode mode);
+    // The same through the run's output folders; with `size`, the size of
+    // the file opened.
+    int16_t open(host::OutputFolders& out, std::string_view dosPath, host::OpenMode mode,
+                 uint64_t* size = nullptr);
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
 

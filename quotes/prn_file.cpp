@@ -6,7 +6,6 @@
 
 #include "quotes/numbers.h"
 #include "quotes/tkr_journal.h"
-#include "services/files.h"
 
 namespace quotes {
 
@@ -320,16 +319,16 @@ PrnFile::PrnFile()
     : formats_{&FormatOf(PrnLayout::Close, TableForm::Column),
                &FormatOf(PrnLayout::Close, TableForm::Decimal)} {}
 
-int16_t PrnFile::create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout) {
+int16_t PrnFile::create(host::OutputFolders& out, std::string_view dosPath, PrnLayout layout) {
     abandon();
     formats_[0] = &FormatOf(layout, TableForm::Column);
     formats_[1] = &FormatOf(layout, TableForm::Decimal);
-    fs_ = &fs;
+    out_ = &out;
     path_.assign(dosPath);
     temporary_ = WithExtension(dosPath, kPrnTemporaryExtension);
-    int16_t code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
-    if (code != 0 && fs.deleteFile(temporary_) == 0) {
-        code = file_.open(fs, temporary_, host::OpenMode::CreateNew);  // one left behind
+    int16_t code = file_.open(out, temporary_, host::OpenMode::CreateNew);
+    if (code != 0 && out.deleteFile(temporary_) == 0) {
+        code = file_.open(out, temporary_, host::OpenMode::CreateNew);  // one left behind
     }
     if (code != 0) return code;
     active_ = true;
@@ -349,8 +348,7 @@ int16_t PrnFile::finish() {
     int16_t code = file_.close();
     // The earlier listing goes just before: renaming over it would make
     // some file systems (ext4) write the new one out at once.
-    if (code == 0) code = fs_->removeOutput(path_);
-    if (code == 0) code = fs_->moveIntoPlace(temporary_, path_, false);
+    if (code == 0) code = out_->replaceOutput(temporary_, path_);
     if (code != 0) {
         abandon();
         return code;
@@ -363,14 +361,13 @@ void PrnFile::abandon() {
     if (!active_) return;
     active_ = false;
     file_.close();
-    fs_->deleteFile(temporary_);
+    out_->deleteFile(temporary_);
 }
 
 void PrnFile::discard() {
     if (!active_) return;
     abandon();
-    int16_t code = 0;
-    services::DeleteFile(*fs_, path_, code);
+    out_->deleteFile(path_);
 }
 
 }  // namespace quotes

@@ -59,7 +59,7 @@ class PrnFile {
     ~PrnFile() { abandon(); }
 
     // At the issue header.
-    int16_t create(host::DosFs& fs, std::string_view dosPath, PrnLayout layout);
+    int16_t create(host::OutputFolders& out, std::string_view dosPath, PrnLayout layout);
     bool isOpen() const { return active_; }
     // The listing's own name.
     const std::string& path() const { return path_; }
@@ -80,7 +80,7 @@ class PrnFile {
     int16_t failure() const { return file_.failure(); }
 
   private:
-    host::DosFs* fs_ = nullptr;
+    host::OutputFolders* out_ = nullptr;
     OutputFile file_;
     std::string path_;
     std::string temporary_;

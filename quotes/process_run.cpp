@@ -100,9 +100,15 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     // One run at a time writes a TKR folder; the lock is held to the end.
     host::DosFs::FolderLock lock;
     if (!PrepareFolders(fs, options, paths, lock, state, hooks)) return true;
+    // The output folders held to the end, before the journal that writes
+    // through them. One that cannot be held is left to the general way,
+    // which reports what keeps it from use at its first file.
+    host::OutputFolders folders(fs);
+    folders.hold(paths.tkrPath);
+    if (options.OutputPrn) folders.hold(paths.prnPath);
     TkrJournal journal;
     bool processed = false;
-    Engine logEngine{fs, options, paths, state, hooks, &journal};
+    Engine logEngine{fs, options, paths, state, hooks, &journal, &folders};
     for (const std::string& path : logFiles) {
         processed = true;
         if (!ProcessOne(logEngine, path)) return processed;
@@ -110,7 +116,7 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     // A TKR file never produces another TKR file.
     RunOptions tkrOptions = options;
     tkrOptions.OutputTkr = false;
-    Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal};
+    Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal, &folders};
     for (const std::string& path : tkrFiles) {
         processed = true;
         if (!ProcessOne(tkrEngine, path)) return processed;

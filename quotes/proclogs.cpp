@@ -280,21 +280,30 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
 }
 
 bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) {
+    if (engine.folders == nullptr && !files.ownFolders) {
+        files.ownFolders = std::make_unique<host::OutputFolders>(engine.fs);
+    }
+    host::OutputFolders& out = engine.folders ? *engine.folders : *files.ownFolders;
     files.name = IssueName(header);
     files.fileName = IssueFileName(files.name);
     const std::string tkrName = TkrFileName(engine.paths.tkrPath, files.fileName);
-    files.newFile = EntryExists(engine.fs, tkrName) != 0;
+    files.newFile = out.exists(tkrName) != 0;
     if (engine.options.OutputTkr) {
-        if (int16_t code = files.tkr.open(engine.fs, tkrName, files.newFile,
-                                          engine.journal ? *engine.journal : files.ownJournal);
-            code != 0) {
+        TkrJournal& journal = engine.journal ? *engine.journal : files.ownJournal;
+        int16_t code = files.tkr.open(out, tkrName, files.newFile, journal);
+        if (code == host::dos::kFileNotFound && !files.newFile && out.exists(tkrName) != 0) {
+            // Removed since the run looked: a new file after all.
+            files.newFile = true;
+            code = files.tkr.open(out, tkrName, true, journal);
+        }
+        if (code != 0) {
             OpenFailed(engine, files, tkrName, code);
             return false;
         }
     }
     if (engine.options.OutputPrn) {
         const std::string prnName = PrnFileName(engine.paths.prnPath, files.fileName);
-        if (int16_t code = files.prn.create(engine.fs, prnName, ChosenLayout(engine.options));
+        if (int16_t code = files.prn.create(out, prnName, ChosenLayout(engine.options));
             code != 0) {
             OpenFailed(engine, files, prnName, code);
             return false;

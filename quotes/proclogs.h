@@ -8,10 +8,12 @@
 // full stop.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/dos_fs.h"
+#include "host/output_folder.h"
 #include "quotes/prn_file.h"
 #include "quotes/quote_record.h"
 #include "quotes/run_hooks.h"
@@ -29,6 +31,9 @@ struct Engine {
     RunHooks& hooks;
     // The journal of the TKR folder for the run (see IssueFiles).
     TkrJournal* journal = nullptr;
+    // The output folders the run holds; without, the issue files go the
+    // general way (see IssueFiles).
+    host::OutputFolders* folders = nullptr;
 };
 
 // Reads one LOG or TKR file (a DOS path) from start to end. Reads and updates
@@ -38,8 +43,10 @@ void ProcessCaptureFile(Engine& engine, std::string_view dosPath);
 
 // The issue's output files while its table is read.
 struct IssueFiles {
-    // The TKR folder's journal when the engine has none (a file read on
-    // its own); before the files, which use it until they are destroyed.
+    // The output folders and the TKR folder's journal when the engine has
+    // none (a file read on its own), holding no folder; before the files,
+    // which use them until they are destroyed.
+    std::unique_ptr<host::OutputFolders> ownFolders;
     TkrJournal ownJournal;
     std::string name;      // the issue name from the header line
     std::string fileName;  // the name of its TKR and PRN files, without extension

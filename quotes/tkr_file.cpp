@@ -17,10 +17,10 @@ int16_t EntryExists(host::DosFs& fs, std::string_view dosPath) {
     return result;
 }
 
-int16_t TkrFile::open(host::DosFs& fs, std::string_view dosPath, bool newFile,
+int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
                       TkrJournal& journal) {
     abandon();
-    fs_ = &fs;
+    out_ = &out;
     journal_ = &journal;
     path_.assign(dosPath);
     newFile_ = newFile;
@@ -29,17 +29,16 @@ int16_t TkrFile::open(host::DosFs& fs, std::string_view dosPath, bool newFile,
     int16_t code = 0;
     if (newFile_) {
         temporary_ = WithExtension(dosPath, kTkrTemporaryExtension);
-        code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
-        if (code != 0 && fs.deleteFile(temporary_) == 0) {
+        code = file_.open(out, temporary_, host::OpenMode::CreateNew);
+        if (code != 0 && out.deleteFile(temporary_) == 0) {
             // One left behind by a run that died (a run removes them first,
             // a file read on its own does not).
-            code = file_.open(fs, temporary_, host::OpenMode::CreateNew);
+            code = file_.open(out, temporary_, host::OpenMode::CreateNew);
         }
     } else {
         temporary_.clear();
-        code = file_.open(fs, dosPath, host::OpenMode::Append);
-        if (code == 0) code = file_.size(sizeBefore_);
-        if (code == 0) code = journal.record(fs, dosPath, sizeBefore_);
+        code = file_.open(out, dosPath, host::OpenMode::Append, &sizeBefore_);
+        if (code == 0) code = journal.record(out, dosPath, sizeBefore_);
     }
     if (code != 0) {
         file_.close();
@@ -66,13 +65,12 @@ void TkrFile::headingPair(std::string_view headings, std::string_view rule) {
 int16_t TkrFile::freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed) {
     deleteFailed = false;
     file_.close();
-    int16_t code = 0;
-    services::DeleteFile(*fs_, temporary_, code);
+    int16_t code = out_->deleteFile(temporary_);
     if (code != 0) {
         deleteFailed = true;
         return code;
     }
-    code = file_.open(*fs_, temporary_, host::OpenMode::CreateNew);
+    code = file_.open(*out_, temporary_, host::OpenMode::CreateNew);
     if (code != 0) return code;
     for (std::string_view line : lines) file_.writeLine(line);
     return 0;
@@ -81,7 +79,7 @@ int16_t TkrFile::freshStart(const std::array<std::string_view, 6>& lines, bool& 
 int16_t TkrFile::finish() {
     if (!active_) return 0;
     int16_t code = file_.close();
-    if (code == 0 && newFile_) code = fs_->moveIntoPlace(temporary_, path_, false);
+    if (code == 0 && newFile_) code = out_->moveIntoPlace(temporary_, path_, false);
     if (code != 0) {
         abandon();
         return code;
@@ -96,7 +94,7 @@ void TkrFile::abandon() {
     active_ = false;
     if (newFile_) {
         file_.close();
-        fs_->deleteFile(temporary_);
+        out_->deleteFile(temporary_);
         return;
     }
     // Cut back before the journal lets go of the file; when that fails the

@@ -33,7 +33,8 @@ class TkrFile {
     ~TkrFile() { abandon(); }
 
     // At the issue header: `newFile` when nothing of that name existed.
-    int16_t open(host::DosFs& fs, std::string_view dosPath, bool newFile, TkrJournal& journal);
+    int16_t open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
+                 TkrJournal& journal);
     bool isOpen() const { return active_; }
     // The TKR file's own name (also while it is written under its temporary).
     const std::string& path() const { return path_; }
@@ -66,7 +67,7 @@ class TkrFile {
     int16_t failure() const { return file_.failure(); }
 
   private:
-    host::DosFs* fs_ = nullptr;
+    host::OutputFolders* out_ = nullptr;
     TkrJournal* journal_ = nullptr;
     OutputFile file_;
     std::string path_;

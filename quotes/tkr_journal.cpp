@@ -137,14 +137,14 @@ std::string WithExtension(std::string_view dosPath, std::string_view extension) 
     return path;
 }
 
-int16_t TkrJournal::record(host::DosFs& fs, std::string_view dosPath, uint64_t size) {
+int16_t TkrJournal::record(host::OutputFolders& out, std::string_view dosPath, uint64_t size) {
     const std::string journalPath = std::string(FolderOf(dosPath)) + std::string(kJournalName);
     if (!path_.empty() && path_ != journalPath) close();
-    fs_ = &fs;
+    out_ = &out;
     path_ = journalPath;
     const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
     if (!file_.isOpen()) {
-        if (int16_t code = fs.open(journalPath, host::OpenMode::CreateTruncate, file_)) {
+        if (int16_t code = out.open(journalPath, host::OpenMode::CreateTruncate, file_)) {
             path_.clear();
             return code;
         }
@@ -164,7 +164,7 @@ void TkrJournal::clear() {
 void TkrJournal::close() {
     if (path_.empty()) return;
     file_.close();
-    fs_->deleteFile(path_);
+    out_->deleteFile(path_);
     path_.clear();
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/dos_fs.h"
+#include "host/output_folder.h"
 
 namespace quotes {
 
@@ -41,14 +42,14 @@ class TkrJournal {
 
     // Records that `dosPath` held `size` bytes. Not synced: a process that
     // dies leaves it to the next run all the same (see ProcessFiles).
-    int16_t record(host::DosFs& fs, std::string_view dosPath, uint64_t size);
+    int16_t record(host::OutputFolders& out, std::string_view dosPath, uint64_t size);
     // The entry is done with (the issue finished, or its file was cut back).
     void clear();
     // Removes the journal file, as at the end of a run.
     void close();
 
   private:
-    host::DosFs* fs_ = nullptr;
+    host::OutputFolders* out_ = nullptr;
     std::string path_;  // of the journal file, while there is one
     // Kept open, and written over in place: a file cut to nothing and
     // written again is flushed at once by some file systems (ext4).

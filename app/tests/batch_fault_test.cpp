@@ -116,7 +116,8 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
                 }
             }
         });
-    EXPECT_GT(runs, 500);
+    // Five errors over each of the ninety-odd file calls of the run.
+    EXPECT_GT(runs, 450);
     std::printf("fault injection (tally-batch): %lld runs\n", static_cast<long long>(runs));
 }
 

@@ -97,8 +97,9 @@ TEST_F(SafeOutput, TheNextRunPutsBackWhatADeadRunLeft) {
     const std::string before = read("TKR/IBM.TKR");
     std::string journal;
     {
+        host::OutputFolders out(fs_);
         TkrJournal dying;
-        ASSERT_EQ(dying.record(fs_, "C:\\TKR\\IBM.TKR", before.size()), 0);
+        ASSERT_EQ(dying.record(out, "C:\\TKR\\IBM.TKR", before.size()), 0);
         journal = read("TKR/" + std::string(kJournalName));
     }
     testing::WriteFile(host("TKR/" + std::string(kJournalName)), journal);

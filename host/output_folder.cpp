@@ -1,0 +1,324 @@
+// Output folders held for a run: file calls relative to the folder's
+// descriptor, answered from the names the run keeps.
+#include "host/output_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <unordered_set>
+
+#include "host/dos_fs_folders.h"
+#include "host/dos_fs_names.h"
+#include "host/dos_fs_paths.h"
+#include "host/sys_calls.h"
+
+namespace host {
+
+using namespace dosfs;
+
+struct OutputFolders::Folder {
+    std::string dos;  // the folder's DOS path in capitals, with its backslash
+    int fd = -1;
+    Listing listing;
+    std::unordered_set<std::string> links;  // host names that are symbolic links
+    // Host names known to be regular files with the owner's write
+    // permission: made by the run, or looked at by it since the names were
+    // read. Anything else is looked at before it is removed.
+    std::unordered_set<std::string> plain;
+
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd >= 0) sys::Close(fd);
+    }
+
+    // The entry a DOS name stands for, as a path lookup finds it: its DOS
+    // name (plain or alias), else its host name regardless of case.
+    const Listing::Item* find(std::string_view name) const {
+        const std::string upper = UpperAscii(name);
+        const Listing::Item* e = listing.byDos(upper);
+        return e != nullptr ? e : listing.byUpperHost(upper);
+    }
+    void made(const std::string& host, bool isPlain) {
+        links.erase(host);
+        listing.put(host, false);
+        if (isPlain) {
+            plain.insert(host);
+        } else {
+            plain.erase(host);
+        }
+    }
+    void gone(const std::string& host) {
+        listing.erase(host);
+        links.erase(host);
+        plain.erase(host);
+    }
+    int16_t read() {
+        bool hasLinks = false;
+        std::vector<std::string> linkNames;
+        if (int16_t code = ReadFolder(fd, ".", listing, hasLinks, &linkNames)) return code;
+        links = std::unordered_set<std::string>(linkNames.begin(), linkNames.end());
+        plain.clear();
+        return dos::kOk;
+    }
+};
+
+namespace {
+
+// What a call relative to a held folder may meet that the kept names did not
+// foresee: a name that appeared or vanished, a link, the folder itself gone,
+// a file system without the call. The general way then answers.
+bool Unforeseen(int err) {
+    return err == ENOENT || err == EEXIST || err == ELOOP || err == ENOTDIR || err == EISDIR ||
+           err == EINVAL || err == ENOSYS;
+}
+
+// A last path component the kept names can answer for; anything else (a
+// wildcard, a separator, a final dot DOS drops, "." and "..") goes the
+// general way.
+bool SimpleName(std::string_view name) {
+    if (name.empty() || name.back() == '.') return false;
+    return name.find_first_of(std::string_view("\\/:*?\0", 6)) == std::string_view::npos;
+}
+
+}  // namespace
+
+OutputFolders::OutputFolders(DosFs& fs) : fs_(fs) {}
+OutputFolders::~OutputFolders() = default;
+
+int16_t OutputFolders::hold(std::string_view dosDir) {
+    std::string dos = UpperAscii(CutAtNul(dosDir));
+    if (dos.empty() || !IsSeparator(dos.back())) dos += '\\';
+    if (holds(dos)) return dos::kOk;
+    std::filesystem::path hostDir;
+    if (int16_t code = fs_.resolve(dos, hostDir)) return code;
+    auto f = std::make_unique<Folder>();
+    f->dos = std::move(dos);
+    f->fd = sys::Open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (f->fd < 0) return DosCodeFromErrno(errno);
+    if (int16_t code = f->read()) return code;
+    folders_.push_back(std::move(f));
+    return dos::kOk;
+}
+
+bool OutputFolders::holds(std::string_view dosDir) const {
+    std::string dos = UpperAscii(dosDir);
+    if (dos.empty() || !IsSeparator(dos.back())) dos += '\\';
+    for (const auto& f : folders_) {
+        if (f->dos == dos) return true;
+    }
+    return false;
+}
+
+void OutputFolders::release() { folders_.clear(); }
+
+OutputFolders::Folder* OutputFolders::folderOf(std::string_view dosPath,
+                                               std::string_view& name) const {
+    for (const auto& f : folders_) {
+        const std::string& dir = f->dos;
+        if (dosPath.size() <= dir.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < dir.size() && same; ++i) {
+            same = UpperAscii(dosPath[i]) == dir[i] || (IsSeparator(dosPath[i]) && dir[i] == '\\');
+        }
+        if (!same) continue;
+        name = dosPath.substr(dir.size());
+        return SimpleName(name) ? f.get() : nullptr;
+    }
+    return nullptr;
+}
+
+void OutputFolders::reload(Folder*& f) {
+    if (f == nullptr) return;
+    if (f->read() != dos::kOk) {
+        drop(f);
+        f = nullptr;
+    }
+}
+
+void OutputFolders::drop(Folder* f) {
+    std::erase_if(folders_, [f](const auto& p) { return p.get() == f; });
+}
+
+int16_t OutputFolders::exists(std::string_view dosPath) {
+    std::string_view name;
+    Folder* f = folderOf(dosPath, name);
+    if (f == nullptr) {
+        std::unique_ptr<DosFs::Search> search;
+        DirEntry entry;
+        return fs_.findFirst(search, dosPath, 0x3F, entry);
+    }
+    // A search compares 8.3 names: only the entry listed under this one can match.
+    return f->listing.byDos(FcbName(ToFcb(name))) != nullptr ? dos::kOk : dos::kNoMoreFiles;
+}
+
+int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size) {
+    std::string_view name;
+    Folder* f = mode == OpenMode::Read ? nullptr : folderOf(dosPath, name);
+    if (f != nullptr) return openIn(f, dosPath, name, mode, file, size);
+    int16_t code = fs_.open(dosPath, mode, file);
+    if (code == dos::kOk && size != nullptr) code = file.size(*size);
+    if (code != dos::kOk) file.close();
+    return code;
+}
+
+int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_view name,
+                              OpenMode mode, File& file, uint64_t* size) {
+    auto general = [&] {
+        int16_t code = fs_.open(dosPath, mode, file);
+        if (code == dos::kOk && size != nullptr) code = file.size(*size);
+        if (code != dos::kOk) file.close();
+        reload(f);
+        return code;
+    };
+    if (const Listing::Item* e = f->find(name)) {
+        const std::string host = e->first;
+        // Output never goes into a folder or through a link, and a new file
+        // never takes a name that is there.
+        if (e->second.isDir || f->links.count(host) != 0 || mode == OpenMode::CreateNew) {
+            return dos::kAccessDenied;
+        }
+        // Cut to nothing only once it is known to be a file that may be written.
+        if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return general();
+        const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC |
+                          (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
+        File opened(sys::OpenAt(f->fd, host.c_str(), flags));
+        if (!opened.isOpen()) {
+            const int err = errno;
+            if (err == ENOENT && mode == OpenMode::Append) {  // gone since the names were read
+                reload(f);
+                return f != nullptr ? dos::kFileNotFound : fs_.open(dosPath, mode, file);
+            }
+            if (Unforeseen(err)) return general();
+            return DosCodeFromErrno(err);
+        }
+        struct stat st;
+        if (sys::Fstat(opened.fd(), &st) != 0) return DosCodeFromErrno(errno);
+        if (!S_ISREG(st.st_mode) || IsReadOnly(st)) {
+            f->plain.erase(host);
+            return dos::kAccessDenied;
+        }
+        f->plain.insert(host);
+        if (size != nullptr) *size = uint64_t(st.st_size);
+        file = std::move(opened);
+        return dos::kOk;
+    }
+    if (!IsCreatableName(name)) return dos::kAccessDenied;
+    // Nothing of that name as far as the run knows: O_EXCL makes sure.
+    const std::string host(name);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                      (mode == OpenMode::Append ? O_APPEND : 0);
+    File made(sys::OpenAt(f->fd, host.c_str(), flags, 0644));
+    if (!made.isOpen()) {
+        const int err = errno;
+        if (Unforeseen(err)) return general();
+        return DosCodeFromErrno(err);
+    }
+    f->made(host, true);
+    if (size != nullptr) *size = 0;
+    file = std::move(made);
+    return dos::kOk;
+}
+
+int16_t OutputFolders::removeOutput(std::string_view dosPath) {
+    std::string_view name;
+    Folder* f = folderOf(dosPath, name);
+    if (f == nullptr) return fs_.removeOutput(dosPath);
+    return removeIn(f, dosPath, name, false);
+}
+
+int16_t OutputFolders::deleteFile(std::string_view dosPath) {
+    std::string_view name;
+    Folder* f = folderOf(dosPath, name);
+    if (f == nullptr) return fs_.deleteFile(dosPath);
+    return removeIn(f, dosPath, name, true);
+}
+
+// removeOutput, or with `deleting` deleteFile: the one refuses a link and
+// takes a missing name for done, the other removes a link to a file and
+// reports a missing name.
+int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::string_view name,
+                                bool deleting) {
+    auto general = [&] {
+        const int16_t code = deleting ? fs_.deleteFile(dosPath) : fs_.removeOutput(dosPath);
+        reload(f);
+        return code;
+    };
+    const Listing::Item* e = f->find(name);
+    if (e == nullptr) return deleting ? dos::kFileNotFound : dos::kOk;
+    const std::string host = e->first;
+    if (e->second.isDir) return dos::kAccessDenied;
+    if (f->links.count(host) != 0) return deleting ? general() : dos::kAccessDenied;
+    if (f->plain.count(host) == 0) {
+        struct stat st;
+        if (sys::FstatAt(f->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+        }
+        if (S_ISLNK(st.st_mode)) return general();
+        if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return dos::kAccessDenied;
+    }
+    if (sys::UnlinkAt(f->fd, host.c_str(), 0) != 0) {
+        const int err = errno;
+        return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+    }
+    f->gone(host);
+    return dos::kOk;
+}
+
+int16_t OutputFolders::moveIntoPlace(std::string_view from, std::string_view to, bool replace) {
+    std::string_view fromName, toName;
+    Folder* f = folderOf(from, fromName);
+    Folder* g = folderOf(to, toName);
+    if (f != nullptr && f == g && !replace) return renameIn(f, from, to, fromName, toName, false);
+    const int16_t code = fs_.moveIntoPlace(from, to, replace);
+    reload(f);
+    if (g != f) reload(g);
+    return code;
+}
+
+int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to) {
+    std::string_view fromName, toName;
+    Folder* f = folderOf(from, fromName);
+    Folder* g = folderOf(to, toName);
+    if (f != nullptr && f == g) return renameIn(f, from, to, fromName, toName, true);
+    int16_t code = fs_.removeOutput(to);
+    if (code == dos::kOk) code = fs_.moveIntoPlace(from, to, false);
+    reload(f);
+    if (g != f) reload(g);
+    return code;
+}
+
+int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_view to,
+                                std::string_view fromName, std::string_view toName,
+                                bool removeFirst) {
+    auto general = [&] {
+        int16_t code = removeFirst ? fs_.removeOutput(to) : dos::kOk;
+        if (code == dos::kOk) code = fs_.moveIntoPlace(from, to, false);
+        reload(f);
+        return code;
+    };
+    if (removeFirst) {
+        if (int16_t code = removeIn(f, to, toName, false)) return code;
+        if (f == nullptr) return fs_.moveIntoPlace(from, to, false);
+    }
+    const Listing::Item* src = f->find(fromName);
+    if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) return general();
+    const std::string fromHost = src->first;
+    if (f->find(toName) != nullptr) return dos::kAccessDenied;  // no name is replaced
+    if (!IsCreatableName(toName)) return dos::kAccessDenied;
+    const std::string toHost(toName);
+    // The rename itself refuses a name that appeared meanwhile.
+    if (sys::RenameNoReplaceAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
+        const int err = errno;
+        return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+    }
+    const bool isPlain = f->plain.count(fromHost) != 0;
+    f->gone(fromHost);
+    f->made(toHost, isPlain);
+    return dos::kOk;
+}
+
+}  // namespace host

@@ -1,0 +1,92 @@
+// The folders a run writes its output into, held for the whole run.
+//
+// A run makes thousands of files in one or two folders. Resolved afresh,
+// every file's DOS path costs a look at each folder on the way and at the
+// name itself. A held folder is resolved once and kept open by a
+// descriptor; its DOS names are read once and from then on kept up to date
+// by the run's own creates, renames and removes, so that a file call is the
+// one system call it needs, made relative to the folder's descriptor. The
+// calls themselves make the checks a look at the name used to: O_NOFOLLOW
+// refuses a link, O_EXCL and a no-replace rename a name that appeared
+// meanwhile.
+//
+// Whatever the kept names cannot answer (a name that appeared or vanished
+// behind the run's back, a path outside the held folders, a file system
+// without the calls) goes the general way, through the DosFs, and the
+// folder's names are read again; a folder that cannot be read again is let
+// go, and the rest of the run takes the general way. The calls answer as
+// DosFs's calls of the same names do, with one exception noted at open().
+//
+// An OutputFolders keeps no state beyond itself: one thread at a time may use
+// it (it is not guarded), and the DosFs it falls back to is used from that
+// thread too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_fs.h"
+
+namespace host {
+
+class OutputFolders {
+  public:
+    explicit OutputFolders(DosFs& fs);
+    ~OutputFolders();
+    OutputFolders(const OutputFolders&) = delete;
+    OutputFolders& operator=(const OutputFolders&) = delete;
+
+    DosFs& dosFs() const { return fs_; }
+
+    // Holds a folder ("C:\TKR\", as the run's paths spell it) for the calls
+    // below. Returns 0, or the code that kept it from being held (the calls
+    // then take the general way for it, and meet the same code there).
+    int16_t hold(std::string_view dosDir);
+    bool holds(std::string_view dosDir) const;
+    // Lets every folder go.
+    void release();
+
+    // The file-existence service: 0 when anything of that name exists (any
+    // kind of directory entry), else the code.
+    int16_t exists(std::string_view dosPath);
+
+    // DosFs::open. With `size`, a file opened for writing gives its size (of
+    // the open descriptor). In a held folder, an Append to a name that was
+    // there and has gone since gives 258 (file not found), where the general
+    // way would make an empty file of that name.
+    int16_t open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size = nullptr);
+    // DosFs::moveIntoPlace.
+    int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
+    // DosFs::removeOutput.
+    int16_t removeOutput(std::string_view dosPath);
+    // DosFs::deleteFile.
+    int16_t deleteFile(std::string_view dosPath);
+    // A finished file takes the place of one of its name: removeOutput(to),
+    // then moveIntoPlace(from, to, false). A name that appeared behind the
+    // run's back is removed as one that was there all along.
+    int16_t replaceOutput(std::string_view from, std::string_view to);
+
+  private:
+    struct Folder;
+    // The held folder `dosPath` is directly in, and its last component; null
+    // when there is none (or the name is one for the general way).
+    Folder* folderOf(std::string_view dosPath, std::string_view& name) const;
+    // Reads a folder's names again after something unexpected; lets it go
+    // (and sets `f` to null) when that fails.
+    void reload(Folder*& f);
+    void drop(Folder* f);
+
+    int16_t openIn(Folder*& f, std::string_view dosPath, std::string_view name, OpenMode mode,
+                   File& file, uint64_t* size);
+    int16_t removeIn(Folder*& f, std::string_view dosPath, std::string_view name, bool deleting);
+    int16_t renameIn(Folder*& f, std::string_view from, std::string_view to,
+                     std::string_view fromName, std::string_view toName, bool removeFirst);
+
+    DosFs& fs_;
+    std::vector<std::unique_ptr<Folder>> folders_;
+};
+
+}  // namespace host
