@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "quotes/process_run.h"
 #include "quotes/tkr_journal.h"
@@ -226,6 +227,98 @@ TEST_F(SafeOutput, LinksAndOtherEntriesAreNotWrittenThrough) {
         ASSERT_EQ(hooks_.errors.size(), 1u);
         EXPECT_EQ(hooks_.errors[0].path, c.reported);
     }
+}
+
+// Hooks that change the output folders while a run holds them: before the
+// run reads its file, and once an issue's files are open.
+struct BehindTheRunsBack : testing::RecordingHooks {
+    std::function<void()> atFile, atIssue;
+    void FileStarted(const RunState& s, std::string_view path) override {
+        RecordingHooks::FileStarted(s, path);
+        if (atFile) atFile();
+    }
+    void IssueStarted(std::string_view, std::string_view) override {
+        if (atIssue) atIssue();
+    }
+};
+
+// The run knows its folders' names from when it began; what others do to
+// them meanwhile is neither overwritten nor lost sight of.
+TEST_F(SafeOutput, ChangesBehindTheRunsBackAreNotOverwritten) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    // What a run into empty folders makes.
+    run({"C:\\LOG\\A.LOG"});
+    const std::string fresh = read("TKR/IBM.TKR"), listing = read("PRN/IBM.PRN");
+    struct Case {
+        std::string what;
+        std::string earlier;                  // the TKR file there before the run, if any
+        std::function<void(const fs::path&)> atFile, atIssue;  // given the data folder
+        std::string tkr;                      // the TKR file after the run
+        std::vector<std::string> tkrNames;
+        int16_t code;                         // of the one error told, 0 for none
+        std::string reported;
+    };
+    const std::string other = "made by another program\r\n";
+    const Case cases[] = {
+        {"a TKR name made after the run looked is not taken over", "",
+         [&](const fs::path& c) { testing::WriteFile(c / "TKR/IBM.TKR", other); }, nullptr, other,
+         {"IBM.TKR"}, host::dos::kAccessDenied, "C:\\TKR\\IBM.TKR"},
+        {"a listing made after the run looked is replaced, as one there before", "",
+         [&](const fs::path& c) { testing::WriteFile(c / "PRN/IBM.PRN", other); }, nullptr, fresh,
+         {"IBM.TKR"}, 0, ""},
+        {"a TKR file removed after the run looked is made afresh", fresh,
+         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TKR"); }, nullptr, fresh, {"IBM.TKR"}, 0,
+         ""},
+        {"a temporary removed while it is written is told", "", nullptr,
+         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TK$"); }, "", {},
+         host::dos::kFileNotFound, "C:\\TKR\\IBM.TKR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* dir : {"TKR", "PRN"}) {
+            fs::remove_all(host(dir));
+            fs::create_directory(host(dir));
+        }
+        if (!c.earlier.empty()) testing::WriteFile(host("TKR/IBM.TKR"), c.earlier);
+        BehindTheRunsBack hooks;
+        const fs::path root = tmp_.path();
+        if (c.atFile) hooks.atFile = [&] { c.atFile(root); };
+        if (c.atIssue) hooks.atIssue = [&] { c.atIssue(root); };
+        state_ = RunState{};
+        ProcessFiles(fs_, options_, paths_, {"C:\\LOG\\A.LOG"}, {}, state_, hooks);
+        if (c.tkr.empty()) {
+            EXPECT_FALSE(exists("TKR/IBM.TKR"));
+        } else {
+            EXPECT_EQ(read("TKR/IBM.TKR"), c.tkr);
+        }
+        EXPECT_EQ(names("TKR"), c.tkrNames);
+        if (c.code == 0) {
+            EXPECT_TRUE(hooks.errors.empty());
+            EXPECT_EQ(read("PRN/IBM.PRN"), listing);
+            continue;
+        }
+        EXPECT_TRUE(state_.RunHalted);
+        ASSERT_EQ(hooks.errors.size(), 1u);
+        EXPECT_EQ(hooks.errors[0].path, c.reported);
+        EXPECT_EQ(hooks.errors[0].code, c.code);
+        // The next run leaves nothing of this one behind.
+        run({"C:\\LOG\\NONE.LOG"});
+        for (const std::string& name : names("TKR")) EXPECT_TRUE(name.ends_with(".TKR")) << name;
+    }
+}
+
+// A TKR file whose host name differs in case is the issue's file: appended
+// to, not joined by another of the same DOS name.
+TEST_F(SafeOutput, ATkrFileNamedInOtherCaseIsAppendedTo) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    writeLog("B.LOG", Lines(Session(ColumnLines(2, 5))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string before = read("TKR/IBM.TKR");
+    fs::rename(host("TKR/IBM.TKR"), host("TKR/ibm.tkr"));
+    run({"C:\\LOG\\B.LOG"});
+    EXPECT_TRUE(hooks_.errors.empty());
+    EXPECT_EQ(names("TKR"), std::vector<std::string>{"ibm.tkr"});
+    EXPECT_EQ(read("TKR/ibm.tkr"), before + Lines(ColumnLines(2, 5)));
 }
 
 TEST_F(SafeOutput, ASecondRunIntoTheSameTkrFolderIsStopped) {
