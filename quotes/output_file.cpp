@@ -9,6 +9,7 @@ int16_t OutputFile::open(host::DosFs& fs, std::string_view dosPath, host::OpenMo
     path_.assign(dosPath);
     failure_ = 0;
     used_ = 0;
+    wroteOut_ = false;
     return fs.open(dosPath, mode, file_);
 }
 
@@ -18,11 +19,13 @@ int16_t OutputFile::open(host::OutputFolders& out, std::string_view dosPath, hos
     path_.assign(dosPath);
     failure_ = 0;
     used_ = 0;
+    wroteOut_ = false;
     return out.open(dosPath, mode, file_, size);
 }
 
 void OutputFile::writeOut(const char* data, size_t size) {
     if (size == 0 || !file_.isOpen()) return;
+    wroteOut_ = true;
     const int16_t code = file_.write(data, size);
     if (code != 0 && failure_ == 0) failure_ = code;
 }

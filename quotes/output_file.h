@@ -58,6 +58,14 @@ class OutputFile {
     int16_t sync();
     // Drops what is buffered and cuts the file back to `size` bytes.
     int16_t truncate(uint64_t size);
+    // Drops what is buffered when nothing has been written out yet, which
+    // leaves the file as it was opened; false (and nothing dropped) once
+    // something has, or after a failure.
+    bool dropUnwritten() {
+        if (wroteOut_ || failure_ != 0) return false;
+        used_ = 0;
+        return true;
+    }
     // The size of the open file as written so far (the buffer not counted).
     int16_t size(uint64_t& bytes) const { return file_.size(bytes); }
 
@@ -84,6 +92,7 @@ class OutputFile {
     std::string path_;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
     size_t used_ = 0;
+    bool wroteOut_ = false;  // something went to the file since it was opened
     int16_t failure_ = 0;
 };
 

@@ -64,6 +64,12 @@ void TkrFile::headingPair(std::string_view headings, std::string_view rule) {
 
 int16_t TkrFile::freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed) {
     deleteFailed = false;
+    // Nothing written out yet (the header lines wait in the buffer): the
+    // file is still as empty as one made afresh.
+    if (file_.dropUnwritten()) {
+        for (std::string_view line : lines) file_.writeLine(line);
+        return 0;
+    }
     file_.close();
     int16_t code = out_->deleteFile(temporary_);
     if (code != 0) {

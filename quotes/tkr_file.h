@@ -46,8 +46,9 @@ class TkrFile {
     // A new file's column headings and the column rule under them.
     void headingPair(std::string_view headings, std::string_view rule);
     // A new file that switched to the decimal form before any price line:
-    // closed, deleted, opened again empty, and given the six lines before
-    // the first decimal price line, oldest first. Returns 0, or the code of
+    // closed, deleted, opened again empty (or, while nothing of it has been
+    // written out, emptied of what waits to be), and given the six lines
+    // before the first decimal price line, oldest first. Returns 0, or the code of
     // the failed delete (with `deleteFailed` set) or of the failed open.
     int16_t freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed);
     void priceLine(std::string_view line) {

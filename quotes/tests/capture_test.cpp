@@ -299,6 +299,18 @@ TEST_F(DecimalForm, NewTkrFileStartsAfreshWithTheSixLinesBefore) {
     EXPECT_EQ(state_.EndState, InputState::EndOfInput);
 }
 
+// Also when the header lines written before the switch were long enough to
+// go out to the file already.
+TEST_F(DecimalForm, ANewTkrFileStartsAfreshAfterLongHeaderLinesToo) {
+    auto s = DecimalSession();
+    s[0] = "Enter choice !" + std::string(70000, 'x');
+    writeLog("D.LOG", Lines(s));
+    process("D.LOG");
+    EXPECT_EQ(read("TKR/MSFT.TKR"),
+              Lines({"", s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[8], s[9], s[11]}));
+    EXPECT_TRUE(hooks_.errors.empty());
+}
+
 TEST_F(DecimalForm, AnExistingTkrFileGetsPriceLinesOnly) {
     process("D.LOG");
     const std::string tkr = read("TKR/MSFT.TKR");
