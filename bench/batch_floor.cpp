@@ -1,8 +1,9 @@
 // tally-batch against the floors of its work, in one run, as ratios:
 //   - the write floor: a program that makes the run's files in the run's
 //     order with the same bytes, the contents already in memory, through the
-//     same kinds of file calls the run's output needs (temporary names and
-//     renames for new files, the journal around appends to existing ones);
+//     same file calls the run makes for them, kind for kind and one for one
+//     (temporary names and renames for new files, the journal around appends
+//     to existing ones; see RunFloor);
 //   - cp of the input;
 //   - wc -lw of the input.
 // On a generated LOG of about 50 MB and one of about 500 MB, each with many
@@ -16,6 +17,7 @@
 // --jobs lists the thread counts to run tally-batch with (0: as many as the
 // machine has, the tool's default). Times are the median of --runs runs.
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -253,10 +255,12 @@ void WriteAll(int fd, const char* data, size_t n) {
 
 // One file write of the run, with its bytes.
 struct FloorWrite {
-    std::string path;
+    bool listing;  // a PRN file (else a TKR file)
+    std::string name;
     const char* data;
     size_t size;
-    bool append;  // to a file that existed before the issue
+    bool append;    // to a TKR file that existed before the issue
+    bool replaces;  // a listing that takes the place of an earlier one
 };
 
 // The run's writes in its order, from the files it left: each issue appends
@@ -264,8 +268,7 @@ struct FloorWrite {
 // header lines) and writes its listing anew (only the last one stays).
 std::vector<FloorWrite> PlanFloor(const std::vector<Occurrence>& occurrences,
                                   const std::map<std::string, std::string>& tkr,
-                                  const std::map<std::string, std::string>& prn,
-                                  const fs::path& tkrDir, const fs::path& prnDir) {
+                                  const std::map<std::string, std::string>& prn) {
     std::map<std::string, uint64_t> later;  // price bytes after the first occurrence
     std::map<std::string, int> seen;
     for (const Occurrence& o : occurrences) {
@@ -280,54 +283,92 @@ std::vector<FloorWrite> PlanFloor(const std::vector<Occurrence>& occurrences,
         uint64_t& at = offset[o.name];
         const bool first = created.insert(o.name).second;
         const uint64_t n = first ? t.size() - later[o.name] : o.priceBytes;
-        writes.push_back({(tkrDir / (o.name + ".TKR")).string(), t.data() + at, n, !first});
+        writes.push_back({false, o.name + ".TKR", t.data() + at, n, !first, false});
         at += n;
         // Earlier listings of the issue are replaced; their bytes are as many
         // as their lines take, taken from the last one.
         const size_t width = (o.decimal ? 52 : 49) + 2;
         const size_t bytes = std::min<size_t>(p.size(), o.listingLines * width);
-        writes.push_back({(prnDir / (o.name + ".PRN")).string(), p.data(), bytes, false});
+        writes.push_back({true, o.name + ".PRN", p.data(), bytes, false, !first});
     }
     return writes;
 }
 
-// A new file: under a temporary name, renamed into place. An existing file
-// (crash-safe output): its size goes into the journal, made durable, then
-// the lines are appended and made durable, and the journal entry cleared.
-double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir) {
-    const std::string journal = (tkrDir / "TKRJRNL.$$$").string();
+// The engine's output buffer: a file is written out this much at a time.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+void WriteBuffered(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const size_t part = std::min(n, kBufferBytes);
+        WriteAll(fd, data, part);
+        data += part;
+        n -= part;
+    }
+}
+
+// The file calls the run makes for its output, one for one. Both folders are
+// opened once, and every file is called by its name in them, with no look at
+// a name first (O_NOFOLLOW, O_EXCL and the no-replace rename make the checks
+// a look would). A new file: created under its temporary name, written a
+// buffer at a time, closed and renamed into place. An existing TKR file
+// (crash-safe output): opened for appending, its size taken from the open
+// descriptor and written into the journal (opened once for the run and
+// written over in place), the lines appended, the file closed and the
+// journal's entry blanked. A listing that takes the place of an earlier one
+// removes it just before the rename. The run starts a new TKR file afresh
+// when its table switches to the decimal form before any price line (a
+// close, a removal and a create); the floor, with each file's final bytes
+// in hand, never needs to.
+double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
+                const fs::path& prnDir) {
     const auto start = Clock::now();
+    const int tkr = ::open(tkrDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int prn = ::open(prnDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(tkr >= 0 && prn >= 0, "open the folders");
+    const char* const journalName = "TKRJRNL.$$$";
+    int journal = -1;
+    char blank[128];
+    std::memset(blank, ' ', sizeof blank);
     for (const FloorWrite& w : writes) {
-        struct stat st {};
-        const bool exists = ::lstat(w.path.c_str(), &st) == 0;
-        if (w.append && exists) {
+        const int dir = w.listing ? prn : tkr;
+        if (w.append) {
+            const int fd = ::openat(dir, w.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            Check(fd >= 0, "open " + w.name);
+            struct stat st {};
+            Check(::fstat(fd, &st) == 0, "fstat " + w.name);
             if (TALLY_FLOOR_SAFE) {
-                const int j =
-                    ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-                Check(j >= 0, "open journal");
-                char entry[320];
-                const int n = std::snprintf(entry, sizeof entry, "%s %lld\r\n", w.path.c_str(),
-                                            static_cast<long long>(st.st_size));
-                WriteAll(j, entry, static_cast<size_t>(n));
-                ::fdatasync(j);
-                ::close(j);
+                if (journal < 0) {
+                    journal = ::openat(tkr, journalName,
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                    Check(journal >= 0, "open journal");
+                }
+                char entry[sizeof blank];
+                std::memset(entry, ' ', sizeof entry);
+                std::snprintf(entry, sizeof entry, "TALLY TKR JOURNAL\r\n%s\r\n%lld\r\nEND\r\n",
+                              w.name.c_str(), static_cast<long long>(st.st_size));
+                Check(::pwrite(journal, entry, sizeof entry, 0) > 0, "write journal");
             }
-            const int fd = ::open(w.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
-            Check(fd >= 0, "open " + w.path);
-            WriteAll(fd, w.data, w.size);
-            if (TALLY_FLOOR_SAFE) ::fdatasync(fd);
+            WriteBuffered(fd, w.data, w.size);
             ::close(fd);
-            if (TALLY_FLOOR_SAFE) ::unlink(journal.c_str());
+            if (TALLY_FLOOR_SAFE) Check(::pwrite(journal, blank, sizeof blank, 0) > 0, "journal");
             continue;
         }
-        const std::string temporary = w.path.substr(0, w.path.size() - 1) + "$";
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC, 0644);
+        const std::string temporary = w.name.substr(0, w.name.size() - 1) + "$";
+        const int fd = ::openat(dir, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         Check(fd >= 0, "create " + temporary);
-        WriteAll(fd, w.data, w.size);
+        WriteBuffered(fd, w.data, w.size);
         ::close(fd);
-        Check(::rename(temporary.c_str(), w.path.c_str()) == 0, "rename " + temporary);
+        if (w.replaces) Check(::unlinkat(dir, w.name.c_str(), 0) == 0, "remove " + w.name);
+        Check(::renameat2(dir, temporary.c_str(), dir, w.name.c_str(), RENAME_NOREPLACE) == 0,
+              "rename " + temporary);
     }
+    if (journal >= 0) {
+        ::close(journal);
+        ::unlinkat(tkr, journalName, 0);
+    }
+    ::close(tkr);
+    ::close(prn);
     return Seconds(Clock::now() - start);
 }
 
@@ -453,10 +494,10 @@ int main(int argc, char** argv) {
                 }
                 // The floor from this run's own output, into fresh folders.
                 const auto tkr = FolderContent(tkrDir), prn = FolderContent(prnDir);
-                const auto writes = PlanFloor(generator.occurrences(), tkr, prn, tkrDir, prnDir);
+                const auto writes = PlanFloor(generator.occurrences(), tkr, prn);
                 Fresh(tkrDir);
                 Fresh(prnDir);
-                floorTimes.push_back(RunFloor(writes, tkrDir));
+                floorTimes.push_back(RunFloor(writes, tkrDir, prnDir));
                 if (FolderContent(tkrDir) != tkr) {
                     throw std::runtime_error("the write floor did not give the run's TKR files");
                 }
