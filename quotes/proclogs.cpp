@@ -289,7 +289,10 @@ bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) 
     const std::string tkrName = TkrFileName(engine.paths.tkrPath, files.fileName);
     files.newFile = out.exists(tkrName) != 0;
     if (engine.options.OutputTkr) {
-        TkrJournal& journal = engine.journal ? *engine.journal : files.ownJournal;
+        // The journal writes through the folders it was first given, so the
+        // engine's journal goes only with the engine's folders.
+        TkrJournal& journal =
+            engine.journal && engine.folders ? *engine.journal : files.ownJournal;
         int16_t code = files.tkr.open(out, tkrName, files.newFile, journal);
         if (code == host::dos::kFileNotFound && !files.newFile && out.exists(tkrName) != 0) {
             // Removed since the run looked: a new file after all.

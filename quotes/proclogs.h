@@ -29,10 +29,11 @@ struct Engine {
     const OutputPaths& paths;
     RunState& state;
     RunHooks& hooks;
-    // The journal of the TKR folder for the run (see IssueFiles).
+    // The journal of the TKR folder for the run and the output folders it
+    // holds, which the journal writes through; without both, each input
+    // file has a journal of its own and the issue files go the general way
+    // (see IssueFiles).
     TkrJournal* journal = nullptr;
-    // The output folders the run holds; without, the issue files go the
-    // general way (see IssueFiles).
     host::OutputFolders* folders = nullptr;
 };
 
