@@ -56,8 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         quotes::RunState state;
         Hooks hooks;
         hooks.escAt = data[1];
-        quotes::Engine engine{dos, options, paths, state, hooks};
+        // Written as a processing run writes: through the output folders
+        // held for it, with the run's journal.
+        host::OutputFolders folders(dos);
+        folders.hold(paths.tkrPath);
+        folders.hold(paths.prnPath);
+        quotes::TkrJournal journal;
+        quotes::Engine engine{dos, options, paths, state, hooks, &journal, &folders};
         quotes::ProcessCaptureFile(engine, "C:\\LOG\\IN.LOG");
+        journal.close();
         // The same file read back as a TKR file.
         if (options.OutputTkr) {
             for (const std::string& name : mem.names("/data/TKR")) {
