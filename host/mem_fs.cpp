@@ -123,6 +123,7 @@ MemFs::NodePtr MemFs::lookup(int dirFd, std::string_view path) const {
 }
 
 void MemFs::makeFolders(std::string_view path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Node* at = root_.get();
     for (std::string_view p : Split(path)) {
         NodePtr& child = at->entries[std::string(p)];
@@ -135,6 +136,7 @@ void MemFs::makeFolders(std::string_view path) {
 }
 
 void MemFs::putFile(std::string_view path, std::string_view content) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const size_t slash = path.rfind('/');
     const std::string_view dir = slash == std::string_view::npos ? "" : path.substr(0, slash);
     makeFolders(dir);
@@ -146,6 +148,7 @@ void MemFs::putFile(std::string_view path, std::string_view content) {
 }
 
 bool MemFs::getFile(std::string_view path, std::string& content) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr node = lookup(AT_FDCWD, path);
     if (!node || node->folder) return false;
     content = node->data;
@@ -153,6 +156,7 @@ bool MemFs::getFile(std::string_view path, std::string& content) const {
 }
 
 std::vector<std::string> MemFs::names(std::string_view folder) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<std::string> out;
     NodePtr node = lookup(AT_FDCWD, folder);
     if (!node || !node->folder) return out;
@@ -161,6 +165,7 @@ std::vector<std::string> MemFs::names(std::string_view folder) const {
 }
 
 void MemFs::clear() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     root_->entries.clear();
     files_.clear();
     dirs_.clear();
@@ -210,6 +215,7 @@ void MemFs::fill(const Node& node, struct stat* st) const {
 }
 
 int MemFs::openAt(int dirFd, const char* path, int flags, mode_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr folder;
     std::string name;
     if (locate(dirFd, path, folder, name) != 0) return -1;
@@ -245,6 +251,7 @@ int MemFs::openAt(int dirFd, const char* path, int flags, mode_t mode) {
 }
 
 ssize_t MemFs::read(int fd, void* buffer, size_t n) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     if (f->node->folder) return Fail(EISDIR);
@@ -260,6 +267,7 @@ ssize_t MemFs::read(int fd, void* buffer, size_t n) {
 }
 
 ssize_t MemFs::write(int fd, const void* buffer, size_t n) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     if (!Writes(f->flags)) return Fail(EBADF);
@@ -270,6 +278,7 @@ ssize_t MemFs::write(int fd, const void* buffer, size_t n) {
 }
 
 ssize_t MemFs::pwrite(int fd, const void* buffer, size_t n, off_t offset) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     if (!Writes(f->flags)) return Fail(EBADF);
@@ -282,9 +291,13 @@ ssize_t MemFs::pwrite(int fd, const void* buffer, size_t n, off_t offset) {
     return ssize_t(n);
 }
 
-int MemFs::fsync(int fd) { return file(fd) == nullptr ? -1 : 0; }
+int MemFs::fsync(int fd) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return file(fd) == nullptr ? -1 : 0;
+}
 
 int MemFs::ftruncate(int fd, off_t size) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     if (!Writes(f->flags) || size < 0) return Fail(EINVAL);
@@ -292,6 +305,7 @@ int MemFs::ftruncate(int fd, off_t size) {
 }
 
 int MemFs::fchmod(int fd, mode_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     f->node->mode = mode & 07777;
@@ -299,6 +313,7 @@ int MemFs::fchmod(int fd, mode_t mode) {
 }
 
 int MemFs::close(int fd) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = files_.find(fd);
     if (it == files_.end()) return Fail(EBADF);
     if (it->second->node->lockedBy == fd) it->second->node->lockedBy = -1;
@@ -307,10 +322,12 @@ int MemFs::close(int fd) {
 }
 
 int MemFs::rename(const char* from, const char* to, bool replace) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return renameAt(AT_FDCWD, from, AT_FDCWD, to, replace);
 }
 
 int MemFs::renameAt(int fromAt, const char* from, int toAt, const char* to, bool replace) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr fromDir, toDir;
     std::string fromName, toName;
     if (locate(fromAt, from, fromDir, fromName) != 0) return -1;
@@ -336,9 +353,13 @@ int MemFs::renameAt(int fromAt, const char* from, int toAt, const char* to, bool
     return 0;
 }
 
-int MemFs::unlink(const char* path) { return unlinkAt(AT_FDCWD, path, 0); }
+int MemFs::unlink(const char* path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return unlinkAt(AT_FDCWD, path, 0);
+}
 
 int MemFs::unlinkAt(int dirFd, const char* path, int flags) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (flags != 0) return Fail(EINVAL);  // folders go by rmdir
     NodePtr folder;
     std::string name;
@@ -352,6 +373,7 @@ int MemFs::unlinkAt(int dirFd, const char* path, int flags) {
 }
 
 int MemFs::mkdir(const char* path, mode_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr folder;
     std::string name;
     if (locate(AT_FDCWD, path, folder, name) != 0) return -1;
@@ -364,6 +386,7 @@ int MemFs::mkdir(const char* path, mode_t mode) {
 }
 
 int MemFs::rmdir(const char* path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr folder;
     std::string name;
     if (locate(AT_FDCWD, path, folder, name) != 0) return -1;
@@ -378,6 +401,7 @@ int MemFs::rmdir(const char* path) {
 }
 
 int MemFs::statAt(int dirFd, const char* path, struct stat* st, int flags) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     NodePtr node = lookup(dirFd, path);
     if (!node) return -1;
     fill(*node, st);
@@ -385,6 +409,7 @@ int MemFs::statAt(int dirFd, const char* path, struct stat* st, int flags) {
 }
 
 int MemFs::fstat(int fd, struct stat* st) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     fill(*f->node, st);
@@ -392,6 +417,7 @@ int MemFs::fstat(int fd, struct stat* st) {
 }
 
 int MemFs::mkostemp(char* pathTemplate, int flags) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const size_t len = std::strlen(pathTemplate);
     if (len < 6 || std::strcmp(pathTemplate + len - 6, "XXXXXX") != 0) return Fail(EINVAL);
     for (int tries = 0; tries < 1000; ++tries) {
@@ -404,6 +430,7 @@ int MemFs::mkostemp(char* pathTemplate, int flags) {
 }
 
 int MemFs::flock(int fd, int operation) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return -1;
     Node& node = *f->node;
@@ -417,6 +444,7 @@ int MemFs::flock(int fd, int operation) {
 }
 
 DIR* MemFs::fdOpenDir(int fd) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);
     if (f == nullptr) return nullptr;
     if (!f->node->folder) {
@@ -436,6 +464,7 @@ DIR* MemFs::fdOpenDir(int fd) {
 }
 
 struct dirent* MemFs::readDir(DIR* dir) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) {
         errno = EBADF;
@@ -451,12 +480,14 @@ struct dirent* MemFs::readDir(DIR* dir) {
 }
 
 int MemFs::dirFd(DIR* dir) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) return Fail(EBADF);
     return it->second->fd;
 }
 
 int MemFs::closeDir(DIR* dir) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) return Fail(EBADF);
     close(it->second->fd);

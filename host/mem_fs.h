@@ -4,7 +4,8 @@
 // disk of any size.
 //
 // Folders and regular files only (no links); one owner; timestamps from a
-// counter, so every change gives a new one.
+// counter, so every change gives a new one. The engine's writer thread and
+// the thread that reads may use it at once: one call at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,7 @@ class MemFs : public sys::FileSystem {
     int64_t clock_ = 0;
     uint64_t capacity_ = UINT64_MAX;
     uint64_t tempCounter_ = 0;
+    mutable std::recursive_mutex mutex_;
 };
 
 }  // namespace host

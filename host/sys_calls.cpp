@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,8 +21,8 @@ thread_local FileSystem* t_fs = nullptr;
 bool Injected() {
     FaultPlan* plan = t_plan;
     if (plan == nullptr) return false;
-    if (++plan->calls != plan->failAt) return false;
-    plan->failed = true;
+    if (std::atomic_ref<int64_t>(plan->calls).fetch_add(1) + 1 != plan->failAt) return false;
+    std::atomic_ref<bool>(plan->failed).store(true);
     errno = plan->err;
     return true;
 }
@@ -44,7 +45,9 @@ auto Retried(Call call) -> decltype(call()) {
 }  // namespace
 
 void SetFaultPlan(FaultPlan* plan) { t_plan = plan; }
+FaultPlan* CurrentFaultPlan() { return t_plan; }
 void SetFileSystem(FileSystem* fs) { t_fs = fs; }
+FileSystem* CurrentFileSystem() { return t_fs; }
 bool HostFileSystem() { return t_fs == nullptr; }
 
 int Open(const char* path, int flags, mode_t mode) {

@@ -30,8 +30,11 @@ struct FaultPlan {
 };
 
 // Installs a plan for the calling thread (nullptr removes it). Only tests
-// install one; the plan must outlive its installation.
+// install one; the plan must outlive its installation. A thread that works
+// for another (the engine's writer thread) installs the other's plan too:
+// the calls of both are then counted together, one at a time.
 void SetFaultPlan(FaultPlan* plan);
+FaultPlan* CurrentFaultPlan();
 
 // A file system the calls can be sent to instead of the host's. Each member
 // answers as the system call of its name does (-1 with errno on failure).
@@ -69,6 +72,7 @@ class FileSystem {
 // Sends the calls of the calling thread to `fs` (nullptr: the host's again).
 // Only tests and fuzz targets install one; it must outlive its installation.
 void SetFileSystem(FileSystem* fs);
+FileSystem* CurrentFileSystem();
 // Whether the host's own file system is in use (then folder changes can be
 // watched with inotify).
 bool HostFileSystem();

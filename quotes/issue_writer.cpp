@@ -1,70 +1,89 @@
 #include "quotes/issue_writer.h"
 
+#include "host/exit.h"
+
 namespace quotes {
 
-IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath)
-    : e_(engine), inputPath_(inputPath), layout_(ChosenLayout(engine.options)) {}
+IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath, bool writerThread)
+    : e_(engine),
+      inputPath_(inputPath),
+      layout_(ChosenLayout(engine.options)),
+      output_(engine, *this) {
+    if (writerThread) {
+        thread_ = std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this));
+    }
+}
+
+IssueWriter::~IssueWriter() = default;
+
+RunMark IssueWriter::mark() const {
+    return {e_.state.IssueCount, e_.state.QuoteCount, e_.state.BytesRead, e_.state.EndState};
+}
+
+bool IssueWriter::writerStopped() {
+    if (stopped_) return true;
+    if (thread_->failed()) {
+        thread_->drain();
+        return true;
+    }
+    thread_->makeRoom();
+    return stopped_;
+}
 
 bool IssueWriter::beginIssue(std::string_view header) {
-    issueFailed_ = false;
-    if (!OpenIssueFiles(e_, header, files_)) return false;
+    if (!thread_) {
+        if (!output_.begin(header)) return false;
+        ++e_.state.IssueCount;
+        e_.hooks.IssueCountChanged(e_.state);
+        e_.hooks.IssueStarted(output_.name(), output_.fileName());
+        return true;
+    }
+    if (writerStopped()) return false;
+    thread_->begin(header, mark());
     ++e_.state.IssueCount;
     e_.hooks.IssueCountChanged(e_.state);
-    e_.hooks.IssueStarted(files_.name, files_.fileName);
+    const std::string name = IssueName(header);
+    e_.hooks.IssueStarted(name, IssueFileName(name));
     return true;
+}
+
+void IssueWriter::beep() {
+    if (!thread_) return e_.hooks.Beep();
+    if (!writerStopped()) thread_->beep();
 }
 
 void IssueWriter::firstHeaderLines(std::string_view twoBefore, std::string_view before,
                                    std::string_view header) {
-    if (tkrWanted()) files_.tkr.firstHeaderLines(twoBefore, before, header);
+    if (!thread_) return output_.firstHeaderLines(twoBefore, before, header);
+    if (!writerStopped()) thread_->firstHeaderLines(twoBefore, before, header);
 }
 
 void IssueWriter::headingPair(std::string_view headings, std::string_view rule) {
-    if (tkrWanted()) files_.tkr.headingPair(headings, rule);
+    if (!thread_) return output_.headingPair(headings, rule);
+    if (!writerStopped()) thread_->headingPair(headings, rule);
 }
 
 bool IssueWriter::freshStart(const std::array<std::string_view, 6>& before) {
-    // Started afresh only while no price line has gone into the new file:
-    // after that it keeps what it has, header lines included, and the
-    // decimal lines follow.
-    if (!tkrWanted() || files_.tkr.hasPriceLines()) return true;
-    bool deleteFailed = false;
-    if (int16_t code = files_.tkr.freshStart(before, deleteFailed); code != 0) {
-        // The issue is taken back (it would have no price lines) and the
-        // failure told: a beep alone would pass for success.
-        if (deleteFailed) e_.hooks.Beep();
-        outputFailed(files_.tkr.path(), code, deleteFailed ? FileAction::Delete : FileAction::Open);
-        return false;
-    }
+    if (!thread_) return output_.freshStart(before);
+    if (writerStopped()) return false;
+    thread_->freshStart(before, mark());
     return true;
 }
 
 bool IssueWriter::priceLine(std::string_view line, std::string_view listing,
                             const QuoteRecord& record, TableForm form) {
+    if (thread_ && writerStopped()) return false;
     ++e_.state.QuoteCount;
     e_.hooks.QuoteCountChanged(e_.state);
     if (wantsRecords()) e_.hooks.QuoteAccepted(record, line, form);
-    if (e_.options.OutputTkr) files_.tkr.priceLine(line);
-    if (listing.data() != nullptr) files_.prn.writeLine(listing);
-    return checkOutput();
-}
-
-// A failed write stops the run; it is reported once.
-bool IssueWriter::checkOutput() {
-    if (int16_t code = files_.tkr.failure(); code != 0) {
-        outputFailed(files_.tkr.path(), code, FileAction::Write);
-        return false;
-    }
-    if (int16_t code = files_.prn.failure(); code != 0) {
-        outputFailed(files_.prn.path(), code, FileAction::Write);
-        return false;
-    }
+    if (!thread_) return output_.priceLine(line, listing);
+    thread_->priceLine(line, listing, mark());
     return true;
 }
 
+// A failed write stops the run; it is reported once.
 void IssueWriter::outputFailed(std::string_view path, int16_t code, FileAction action) {
     e_.state.RunHalted = true;
-    issueFailed_ = true;
     if (outputErrorReported_) return;
     outputErrorReported_ = true;
     ++e_.state.FileErrors;
@@ -72,40 +91,82 @@ void IssueWriter::outputFailed(std::string_view path, int16_t code, FileAction a
 }
 
 void IssueWriter::finishTable(bool interrupted) {
-    bool keep = !interrupted && !issueFailed_;
-    if (files_.tkr.isOpen()) {
-        if (!keep) {
-            files_.tkr.abandon();
-        } else if (int16_t code = files_.tkr.finish(); code != 0) {
-            outputFailed(files_.tkr.path(), code, FileAction::Write);
-            keep = false;
-        } else {
-            e_.hooks.FileWritten(files_.tkr.path());
-        }
+    if (!thread_) {
+        output_.finish(interrupted);
+        e_.hooks.FlushKeyboard();
+        return;
     }
-    if (files_.prn.isOpen()) {
-        if (interrupted) {
-            files_.prn.discard();
-        } else if (!keep) {
-            files_.prn.abandon();
-        } else if (int16_t code = files_.prn.finish(); code != 0) {
-            outputFailed(files_.prn.path(), code, FileAction::Write);
-            keep = false;
-        } else {
-            e_.hooks.FileWritten(files_.prn.path());
-        }
-    }
-    // Today's listings go with the PRN listing: none for an issue whose
-    // output did not finish.
-    e_.hooks.IssueFinished(!keep);
-    e_.hooks.FlushKeyboard();
+    if (!writerStopped()) thread_->finish(interrupted, mark());
 }
 
 void IssueWriter::readError(int16_t code) {
-    if (code == 0 || readErrorReported_) return;
+    if (code == 0) return;
+    if (thread_) {
+        if (!writerStopped()) thread_->readError(code);
+        return;
+    }
+    if (readErrorReported_) return;
     readErrorReported_ = true;
     ++e_.state.FileErrors;
     e_.hooks.FileError(inputPath_, code, FileAction::Read);
+}
+
+void IssueWriter::finishInput() {
+    if (thread_ && !stopped_) thread_->drain();
+}
+
+void IssueWriter::take(const Report& r) {
+    switch (r.kind) {
+        case Report::Restore: {
+            // Where a single thread would have stopped: at the failing line,
+            // the input read no further.
+            stopped_ = true;
+            RunState& s = e_.state;
+            const bool issuesBack = s.IssueCount != r.mark.issues;
+            const bool quotesBack = s.QuoteCount != r.mark.quotes;
+            s.IssueCount = r.mark.issues;
+            s.QuoteCount = r.mark.quotes;
+            s.BytesRead = r.mark.bytes;
+            s.EndState = r.mark.end;
+            s.RunHalted = true;
+            if (issuesBack) e_.hooks.IssueCountChanged(s);
+            if (quotesBack) e_.hooks.QuoteCountChanged(s);
+            break;
+        }
+        case Report::Written:
+            e_.hooks.FileWritten(r.path);
+            break;
+        case Report::Failed:
+            outputFailed(r.path, r.code, r.action);
+            break;
+        case Report::OpenFailed:
+            e_.state.RunHalted = true;
+            ++e_.state.FileErrors;
+            e_.hooks.FileError(r.path, r.code, r.action);
+            break;
+        case Report::DriveFailed:
+            e_.state.RunHalted = true;
+            if (e_.hooks.DriveNotResponding(r.path, r.code) == DriveAnswer::Abort) {
+                throw host::EndProgram{0, {}};
+            }
+            break;
+        case Report::Beep:
+            e_.hooks.Beep();
+            break;
+        case Report::Finished:
+            e_.hooks.IssueFinished(r.flag);
+            break;
+        case Report::Flush:
+            e_.hooks.FlushKeyboard();
+            break;
+        case Report::ReadError:
+            if (!readErrorReported_) {
+                readErrorReported_ = true;
+                ++e_.state.FileErrors;
+                e_.hooks.FileError(inputPath_, r.code, FileAction::Read);
+            }
+            break;
+    }
 }
 
 }  // namespace quotes

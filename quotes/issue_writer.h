@@ -1,23 +1,35 @@
-// The file side of the capture parser: an issue's TKR file and listing
-// opened at its header, its lines written into them, and the files finished
-// (or taken back) when its table ends. The counters and hooks of the run
-// are kept here too. Reading an input straight through writes through it
-// line by line; the commit of a piece read on another thread replays what
-// the piece found through it, in input order.
+// The file side of the capture parser as the reader sees it: an issue's TKR
+// file and listing opened at its header, its lines written into them, and
+// the files finished (or taken back) when its table ends. The counters and
+// hooks of the run are kept here too, on the thread that reads. Reading an
+// input straight through writes through it line by line; the commit of a
+// piece read on another thread replays what the piece found through it, in
+// input order.
+//
+// The file work itself is done by an IssueOutput, on this thread or, for a
+// large input read with more than one job, on a writer thread
+// (quotes/output_thread.h); what it tells comes back here in order. When
+// the writer fails, the counters go back to where the failing line left
+// them and the run stops as a single thread would have stopped there.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "quotes/issue_output.h"
+#include "quotes/output_thread.h"
 #include "quotes/proclogs.h"
 
 namespace quotes {
 
-class IssueWriter {
+class IssueWriter : private OutputReports, private ReportTaker {
   public:
-    IssueWriter(Engine& engine, std::string_view inputPath);
+    // With `writerThread`, the files are written on a thread of their own.
+    IssueWriter(Engine& engine, std::string_view inputPath, bool writerThread = false);
+    ~IssueWriter() override;
 
     const RunOptions& options() const { return e_.options; }
     PrnLayout layout() const { return layout_; }
@@ -28,7 +40,7 @@ class IssueWriter {
     // when a file could not be opened (the run is halted then).
     bool beginIssue(std::string_view header);
     bool escPressed() { return e_.hooks.EscPressed(); }
-    void beep() { e_.hooks.Beep(); }
+    void beep();
 
     // Header lines; they go only into a TKR file that is new.
     void firstHeaderLines(std::string_view twoBefore, std::string_view before,
@@ -52,20 +64,37 @@ class IssueWriter {
     void finishTable(bool interrupted);
 
     void readError(int16_t code);
-    void bytesRead(uint64_t count) { e_.state.BytesRead = count; }
+    void bytesRead(uint64_t count) {
+        if (!stopped_) e_.state.BytesRead = count;
+    }
+
+    // The end of the input: the file work queued is done, and what it told
+    // reported.
+    void finishInput();
 
   private:
-    bool tkrWanted() const { return files_.newFile && e_.options.OutputTkr; }
-    bool checkOutput();
-    void outputFailed(std::string_view path, int16_t code, FileAction action);
+    // OutputReports, for the files written on this thread.
+    void fileWritten(std::string_view path) override { e_.hooks.FileWritten(path); }
+    void outputFailed(std::string_view path, int16_t code, FileAction action) override;
+    void speakerBeep() override { e_.hooks.Beep(); }
+    void issueFinished(bool discarded) override { e_.hooks.IssueFinished(discarded); }
+    // ReportTaker, for those written on the writer thread.
+    void take(const Report& report) override;
+
+    RunMark mark() const;
+    // Whether the run has stopped at a failure of the writer thread; a
+    // failure it has met is taken in first. Makes room for the next
+    // commands otherwise.
+    bool writerStopped();
 
     Engine& e_;
     std::string_view inputPath_;
     PrnLayout layout_;
-    IssueFiles files_;
+    IssueOutput output_;
+    std::unique_ptr<OutputThread> thread_;
     bool readErrorReported_ = false;
     bool outputErrorReported_ = false;
-    bool issueFailed_ = false;  // an output file of the issue failed
+    bool stopped_ = false;  // a failure of the writer thread was taken
 };
 
 }  // namespace quotes

@@ -315,14 +315,15 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
 
 class ParallelRead {
   public:
-    ParallelRead(Engine& engine, IssueWriter& writer, host::File& input)
+    // `jobs` threads read the pieces.
+    ParallelRead(Engine& engine, IssueWriter& writer, host::File& input, int jobs)
         : e_(engine),
           writer_(writer),
           input_(input),
-          jobs_(engine.options.Jobs),
+          jobs_(jobs),
           pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
                                                      : kDefaultPieceBytes),
-          inFlight_(2 * static_cast<size_t>(engine.options.Jobs) + 1) {}
+          inFlight_(2 * static_cast<size_t>(jobs) + 1) {}
 
     ~ParallelRead() { stopWorkers(); }
 
@@ -624,20 +625,25 @@ ParallelStats LastParallelStats() { return lastStats; }
 
 void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {
     lastStats = {};
-    IssueWriter writer(engine, dosPath);
     const RunOptions& o = engine.options;
     const bool oneTable = !o.LogMarked && o.TkrMarked;
-    // A file of one piece gains nothing from another thread.
+    // A file of one piece gains nothing from another thread. Hooks that
+    // want every record see the files written in step with the lines.
     uint64_t size = 0;
     const size_t piece = o.PieceBytes != 0 ? o.PieceBytes : kDefaultPieceBytes;
     const bool small = o.Jobs <= 1 || input.size(size) != 0 || size <= piece;
-    if (small || oneTable || writer.wantsRecords()) {
+    const bool straight = small || oneTable || engine.hooks.WantsRecords();
+    // Two jobs: one reads, one writes. More: the pieces are read on all but
+    // the writer's.
+    IssueWriter writer(engine, dosPath, !straight);
+    if (straight || o.Jobs == 2) {
         host::LineReader lines(input);
         CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);
         reader.run();
-        return;
+    } else {
+        ParallelRead(engine, writer, input, o.Jobs - 1).run();
     }
-    ParallelRead(engine, writer, input).run();
+    writer.finishInput();
 }
 
 }  // namespace quotes

@@ -110,10 +110,15 @@ std::string Session(const SessionKind& kind, unsigned seed) {
 
 struct Outcome {
     std::map<std::string, std::string> files;  // relative path -> content
-    int64_t issues = 0, quotes = 0;
+    int64_t issues = 0, quotes = 0, fileErrors = 0;
+    uint64_t bytesRead = 0;
+    bool halted = false;
     int beeps = 0, flushes = 0, escCalls = 0;
+    int64_t quotesShown = 0, issuesShown = 0;  // by the last count hooks
     InputState endState = InputState::Running;
     size_t errors = 0;
+    std::vector<std::string> written;
+    std::vector<bool> finished;
     ParallelStats stats;
 };
 
@@ -169,6 +174,13 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     }
     out.issues = state.IssueCount;
     out.quotes = state.QuoteCount;
+    out.fileErrors = state.FileErrors;
+    out.bytesRead = state.BytesRead;
+    out.halted = state.RunHalted;
+    out.quotesShown = hooks.lastQuoteCount;
+    out.issuesShown = hooks.lastIssueCount;
+    out.written = hooks.written;
+    out.finished = hooks.finished;
     out.beeps = hooks.beeps;
     out.flushes = hooks.flushes;
     out.escCalls = hooks.escCalls;
@@ -178,14 +190,26 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     return out;
 }
 
-void ExpectSame(const Outcome& straight, const Outcome& pieces) {
+// `failed`: the run stopped at a failed file, which the writer thread
+// finds while the reader has read on: Esc was looked for on those lines too.
+void ExpectSame(const Outcome& straight, const Outcome& pieces, bool failed = false) {
     EXPECT_EQ(pieces.issues, straight.issues);
     EXPECT_EQ(pieces.quotes, straight.quotes);
+    EXPECT_EQ(pieces.fileErrors, straight.fileErrors);
+    EXPECT_EQ(pieces.halted, straight.halted);
+    EXPECT_EQ(pieces.quotesShown, straight.quotesShown);
+    EXPECT_EQ(pieces.issuesShown, straight.issuesShown);
     EXPECT_EQ(pieces.beeps, straight.beeps);
     EXPECT_EQ(pieces.flushes, straight.flushes);
-    EXPECT_EQ(pieces.escCalls, straight.escCalls);
+    if (failed) {
+        EXPECT_GE(pieces.escCalls, straight.escCalls);
+    } else {
+        EXPECT_EQ(pieces.escCalls, straight.escCalls);
+    }
     EXPECT_EQ(pieces.endState, straight.endState);
     EXPECT_EQ(pieces.errors, straight.errors);
+    EXPECT_EQ(pieces.written, straight.written);
+    EXPECT_EQ(pieces.finished, straight.finished);
     ASSERT_EQ(pieces.files.size(), straight.files.size());
     for (const auto& [name, content] : straight.files) {
         auto it = pieces.files.find(name);
@@ -211,13 +235,14 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                                  std::to_string(pieceBytes));
                     const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
                     ExpectSame(straight, pieces);
+                    // Two jobs read straight and write on the other thread.
                     // Small pieces: several really were read apart.
-                    if (pieceBytes <= 700) {
+                    if (jobs >= 3 && pieceBytes <= 700) {
                         EXPECT_GT(pieces.stats.piecesCommitted, 2);
                     }
                     // The last table runs to the end of the file, over the
                     // cut before the last header line: read straight.
-                    if (kind.decimalAtEnd && pieceBytes == 1) {
+                    if (jobs >= 3 && kind.decimalAtEnd && pieceBytes == 1) {
                         EXPECT_TRUE(pieces.stats.fellBack);
                     }
                 }
@@ -256,7 +281,8 @@ TEST(PiecesAndFailures, AFileThatCannotBeFinishedStopsAtTheSameIssue) {
     EXPECT_LT(straight.issues, whole.issues);
     for (int jobs : {2, 4}) {
         for (size_t piece : {size_t{300}, size_t{8000}}) {
-            ExpectSame(straight, ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str()));
+            ExpectSame(straight, ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str()),
+                       true);
         }
     }
 }

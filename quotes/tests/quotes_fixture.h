@@ -73,6 +73,8 @@ struct RecordingHooks : RunHooks {
     int64_t lastQuoteCount = 0;
     int64_t lastIssueCount = 0;
     std::vector<std::string> filesStarted;
+    std::vector<std::string> written;  // FileWritten, in order
+    std::vector<bool> finished;        // IssueFinished: discarded or not, in order
     std::vector<Error> errors;
     std::vector<std::string> driveErrors;
     DriveAnswer driveAnswer = DriveAnswer::Halt;
@@ -88,6 +90,8 @@ struct RecordingHooks : RunHooks {
         return driveAnswer;
     }
     void Beep() override { ++beeps; }
+    void FileWritten(std::string_view path) override { written.emplace_back(path); }
+    void IssueFinished(bool discarded) override { finished.push_back(discarded); }
     void FlushKeyboard() override { ++flushes; }
     void FileError(std::string_view path, int16_t code, FileAction action) override {
         errors.push_back({std::string(path), code, action});

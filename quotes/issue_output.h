@@ -1,0 +1,65 @@
+// The files of one issue at a time: opened at its header, its lines written
+// into them, and finished (or taken back) when its table ends. What happens
+// to them is told through OutputReports: straight to the run's hooks when
+// the files are written on the thread that reads, in order and later when
+// they are written on the writer thread (quotes/output_thread.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "quotes/proclogs.h"
+
+namespace quotes {
+
+class OutputReports {
+  public:
+    virtual ~OutputReports() = default;
+    virtual void fileWritten(std::string_view path) = 0;
+    // A write, close, rename or delete failed; the issue is taken back.
+    virtual void outputFailed(std::string_view path, int16_t code, FileAction action) = 0;
+    virtual void speakerBeep() = 0;
+    virtual void issueFinished(bool discarded) = 0;
+};
+
+class IssueOutput {
+  public:
+    // `engine` opens the files (OpenIssueFiles tells a failed open through
+    // its hooks and state).
+    IssueOutput(Engine& engine, OutputReports& reports);
+
+    // At an issue header. False when a file could not be opened.
+    bool begin(std::string_view header);
+    void firstHeaderLines(std::string_view twoBefore, std::string_view before,
+                          std::string_view header);
+    void headingPair(std::string_view headings, std::string_view rule);
+    // False when the new file could not be started afresh (told).
+    bool freshStart(const std::array<std::string_view, 6>& before);
+    // A price line and its listing line (a null view when it has none).
+    // False when an output file failed (told).
+    bool priceLine(std::string_view line, std::string_view listing);
+    // The files take the issue's lines, or are as before it (interrupted,
+    // or a file of the issue failed); after Esc the listing goes, an earlier
+    // one too. Tells the files written and issueFinished. False when a file
+    // could not be finished (told).
+    bool finish(bool interrupted);
+    // A file of the current issue failed.
+    bool issueFailed() const { return issueFailed_; }
+    // The issue's name and the name of its files, from its header.
+    const std::string& name() const { return files_.name; }
+    const std::string& fileName() const { return files_.fileName; }
+
+  private:
+    bool tkrWanted() const { return files_.newFile && engine_.options.OutputTkr; }
+    bool checkOutput();
+    void failed(std::string_view path, int16_t code, FileAction action);
+
+    Engine& engine_;
+    OutputReports& reports_;
+    IssueFiles files_;
+    bool issueFailed_ = false;
+};
+
+}  // namespace quotes

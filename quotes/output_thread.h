@@ -1,0 +1,156 @@
+// The file work of a run on a thread of its own, so that reading and
+// parsing go on while the system does the opens, writes, closes, renames
+// and the journal.
+//
+// The thread that reads queues what the file side is to do, in input order,
+// with the bytes it needs (lines copied once into large batches); the
+// writer thread does it through an IssueOutput. A batch comes back with
+// what the work told (files written, a failure, the beeps, the ends of the
+// tables), and that is handed to a ReportTaker on the thread that reads, in
+// order, so that the hooks run there. Few batches are in flight, and few
+// issues in each: memory stays small, and a run ends soon after Esc.
+//
+// A failure stops the writer at the failing command; nothing queued after
+// it is done. Its report carries the run's counters as they stood at that
+// command, so that the run can be put back to the point where a single
+// thread would have stopped.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/sys_calls.h"
+#include "quotes/proclogs.h"
+
+namespace quotes {
+
+// The run's counters at a command.
+struct RunMark {
+    int64_t issues = 0;
+    int64_t quotes = 0;
+    uint64_t bytes = 0;
+    InputState end = InputState::Running;
+};
+
+// What the file work told, in the order it was done.
+struct Report {
+    enum Kind : uint8_t {
+        Restore,     // a failure follows: the counters go back to `mark`
+        Written,     // path: an output file is complete
+        Failed,      // path, code, action: an output file failed
+        OpenFailed,  // path, code: an output file could not be opened
+        DriveFailed, // path, code: the drive of an output file did not respond
+        Beep,
+        Finished,    // flag: the issue's output was discarded
+        Flush,       // the end of a table: the keyboard is flushed
+        ReadError,   // code: the input could not be read further
+    };
+    Kind kind = Restore;
+    bool flag = false;
+    FileAction action = FileAction::Write;
+    int16_t code = 0;
+    std::string path;
+    RunMark mark;
+};
+
+class ReportTaker {
+  public:
+    virtual ~ReportTaker() = default;
+    virtual void take(const Report& report) = 0;
+};
+
+class OutputThread {
+  public:
+    // Starts the writer thread, which makes its host file calls as the
+    // calling thread would (its fault plan and file system).
+    OutputThread(Engine& engine, ReportTaker& taker);
+    // Stops the writer: what is queued is dropped, an issue still open is
+    // taken back.
+    ~OutputThread();
+    OutputThread(const OutputThread&) = delete;
+    OutputThread& operator=(const OutputThread&) = delete;
+
+    // Before the commands of one call of the reader: a full batch is handed
+    // over (the reports of a batch done are taken then).
+    void makeRoom() {
+        if (cur_->text.size() >= kBatchBytes || cur_->commands.size() >= kBatchCommands ||
+            issues_ >= kBatchIssues) {
+            handOver();
+        }
+    }
+
+    void begin(std::string_view header, const RunMark& mark);
+    void firstHeaderLines(std::string_view a, std::string_view b, std::string_view c);
+    void headingPair(std::string_view a, std::string_view b);
+    void freshStart(const std::array<std::string_view, 6>& before, const RunMark& mark);
+    void priceLine(std::string_view line, std::string_view listing, const RunMark& mark);
+    void finish(bool interrupted, const RunMark& mark);
+    void beep();
+    void readError(int16_t code);
+
+    // The writer met a failure (its report may not have been taken yet).
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // Hands over what is queued, waits until all of it is done and takes
+    // every report.
+    void drain();
+
+    static constexpr size_t kBatchBytes = size_t{256} << 10;
+    static constexpr size_t kBatchCommands = 8192;
+    static constexpr int kBatchIssues = 32;
+    static constexpr int kBatches = 4;
+
+  private:
+    struct Command {
+        enum Kind : uint8_t { Begin, Text, HeaderLines, HeadingPair, FreshStart, Price, Finish,
+                              Beep, ReadError };
+        Kind kind;
+        bool flag;  // Finish: interrupted; Price: has a listing
+        int16_t code;
+        uint32_t offset, length;
+        uint32_t listingOffset, listingLength;
+        RunMark mark;
+    };
+    struct Batch {
+        std::string text;
+        std::vector<Command> commands;
+        std::vector<Report> reports;
+    };
+    class Reports;
+    class OpenHooks;
+
+    void push(Command::Kind kind, std::string_view text, const RunMark& mark = {},
+              bool flag = false, int16_t code = 0);
+    void handOver();
+    void takeReports(Batch& batch);
+    void work();
+    void run(Batch& batch, class IssueOutput& out, Reports& reports);
+
+    Engine& engine_;
+    ReportTaker& taker_;
+    host::sys::FaultPlan* const plan_;
+    host::sys::FileSystem* const fs_;
+
+    std::vector<std::unique_ptr<Batch>> batches_;
+    Batch* cur_;     // being filled by the thread that reads
+    int issues_ = 0;  // headers in cur_
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Batch*> queue_;     // handed over, not yet done
+    std::deque<Batch*> returned_;  // done, in order, their reports not yet taken
+    int busy_ = 0;                 // handed over and not yet returned
+    bool stop_ = false;
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
+}  // namespace quotes
