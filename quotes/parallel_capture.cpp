@@ -119,7 +119,7 @@ struct Piece {
     std::string bytes;      // whole lines of the input
     Before before;          // the lines before them
     uint64_t offset = 0;    // in the input
-    uint64_t counted = 0;   // BytesRead at its start
+    uint64_t counted = 0;   // BytesRead at its start: 0, the commit adds what came before
     bool last = false;      // holds the end of the input
     // What reading it gave.
     std::vector<Event> events;
@@ -235,7 +235,8 @@ void ReadPiece(Piece& p, const RunOptions& options, PrnLayout layout) {
 // How the replay of a piece ended.
 enum class Replay { Go, Stop };
 
-Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
+// `before` is BytesRead at the piece's start.
+Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t before) {
     const QuoteRecord none;
     auto text = [&](const Event& e) {
         return std::string_view(e.inBytes ? p.bytes : p.store).substr(e.offset, e.length);
@@ -308,7 +309,7 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state) {
                 break;
         }
     }
-    state.BytesRead = p.countedAfter;
+    state.BytesRead = before + p.countedAfter;
     if (p.last) state.EndState = p.endState;
     return Replay::Go;
 }
@@ -354,8 +355,11 @@ class ParallelRead {
                 pieces_.pop_front();
             }
             ++lastStats.piecesCommitted;
-            counted_ = p->countedAfter;
-            if (Commit(*p, writer_, e_.state) == Replay::Stop || e_.state.RunHalted) {
+            const uint64_t before = counted_;
+            // Line ends count one byte each, as the straight reader counts
+            // them: BytesRead is the lines read before, not an offset.
+            counted_ += p->countedAfter;
+            if (Commit(*p, writer_, e_.state, before) == Replay::Stop || e_.state.RunHalted) {
                 return stopWorkers();
             }
             inFlightBytes_ -= p->bytes.size();
@@ -461,7 +465,7 @@ class ParallelRead {
         piece->events.reserve(at / 48 + 64);
         piece->before = before_;
         piece->offset = offset_;
-        piece->counted = offset_;
+        piece->counted = 0;
         piece->last = at == pending_.size() && eof_;
         carryHistory(piece->bytes);
         pending_.erase(0, at);
@@ -565,7 +569,7 @@ class ParallelRead {
         for (const auto& q : pieces_) ahead += q->bytes;
         ahead += pending_;
         const Before before = p.before;
-        const uint64_t counted = p.counted;
+        const uint64_t counted = counted_;
         pieces_.clear();
         read(std::move(ahead), before, counted);
     }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "quotes/process_run.h"
 #include "quotes_fixture.h"
@@ -38,9 +41,50 @@ std::string Log(const std::vector<std::vector<std::string>>& issues) {
     return Lines(all);
 }
 
+// Where a run ended: the folders and everything it told.
+struct EndState {
+    tally_test::FolderImage tkr, prn;
+    int64_t issues = 0, quotes = 0, fileErrors = 0, issuesShown = 0, quotesShown = 0;
+    uint64_t bytesRead = 0;
+    InputState end = InputState::Running;
+    bool halted = false;
+    int beeps = 0, flushes = 0;
+    std::vector<std::string> errors, driveErrors, written;
+    std::vector<bool> finished;
+
+    auto key() const {
+        return std::tie(tkr, prn, issues, quotes, fileErrors, issuesShown, quotesShown, bytesRead,
+                        end, halted, beeps, flushes, errors, driveErrors, written, finished);
+    }
+    bool operator<(const EndState& o) const { return key() < o.key(); }
+    std::string summary() const {
+        std::string s = "issues " + std::to_string(issues) + " quotes " + std::to_string(quotes) +
+                        " bytes " + std::to_string(bytesRead) + " file errors " +
+                        std::to_string(fileErrors) + " written " + std::to_string(written.size());
+        for (const std::string& e : errors) s += "; " + e;
+        return s;
+    }
+};
+
+// Every end state a single-threaded run gives with one failing call, by
+// errno; and the same without the state of the input: read in pieces,
+// BytesRead and EndState move on a piece at a time.
+struct EndStates {
+    std::map<int, std::set<EndState>> exact, withoutInput;
+};
+
+EndState WithoutInput(EndState state) {
+    state.bytesRead = 0;
+    state.end = InputState::Running;
+    return state;
+}
+
 // The sweep over one run, its LOG files read with `jobs` threads in pieces
-// of `pieceBytes`.
-void SweepTheRun(int jobs, size_t pieceBytes) {
+// of `pieceBytes`. The end states of a single thread are collected in
+// `collect`; with `single`, each end state must be one of those: the writer
+// thread stops where one thread would have stopped.
+void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
+                 const EndStates* single = nullptr) {
     tally_test::TempDir tmp;
     const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
     fs::create_directories(logs);
@@ -103,6 +147,26 @@ void SweepTheRun(int jobs, size_t pieceBytes) {
             if (err == EINTR && failed) {
                 EXPECT_FALSE(told) << where << ": EINTR is retried";
             }
+            EndState now{tkrNow, prnNow, state.IssueCount, state.QuoteCount, state.FileErrors,
+                         hooks.lastIssueCount, hooks.lastQuoteCount, state.BytesRead,
+                         state.EndState, state.RunHalted, hooks.beeps, hooks.flushes,
+                         {}, hooks.driveErrors, hooks.written, hooks.finished};
+            for (const auto& e : hooks.errors) {
+                now.errors.push_back(e.path + " " + std::to_string(e.code) + " " +
+                                     std::to_string(static_cast<int>(e.action)));
+            }
+            const bool inPieces = jobs >= 3;
+            if (collect != nullptr) {
+                collect->exact[err].insert(now);
+                collect->withoutInput[err].insert(WithoutInput(now));
+            }
+            if (single != nullptr) {
+                if (inPieces) now = WithoutInput(now);
+                const auto& states = inPieces ? single->withoutInput : single->exact;
+                const auto it = states.find(err);
+                EXPECT_TRUE(it != states.end() && it->second.count(now) != 0)
+                    << where << ": an end state no single thread gives: " << now.summary();
+            }
             // The next run leaves no temporary or journal behind.
             run({"C:\\LOG\\NONE.LOG"});
             for (const auto& folder : {tkr, prn}) {
@@ -119,9 +183,21 @@ void SweepTheRun(int jobs, size_t pieceBytes) {
 
 TEST(FaultInjection, EveryFailingFileCallOfAProcessingRun) { SweepTheRun(1, 0); }
 
-// Read in pieces, the files are opened, written, finished and taken back on
-// the calling thread in the same order: the same guarantees hold.
-TEST(FaultInjection, EveryFailingFileCallOfARunReadInPieces) { SweepTheRun(3, 40); }
+// With two jobs the files are opened, written, finished and taken back on a
+// writer thread, in the order the reader gives; with three the input is
+// read in pieces too. A failure leaves what one thread leaves: the files,
+// the counters at the failing line, the messages, the files told written.
+TEST(FaultInjection, EveryFailingFileCallOfARunWrittenOnItsOwnThread) {
+    EndStates single;
+    SweepTheRun(1, 0, &single);
+    SweepTheRun(2, 40, nullptr, &single);
+}
+
+TEST(FaultInjection, EveryFailingFileCallOfARunReadInPieces) {
+    EndStates single;
+    SweepTheRun(1, 0, &single);
+    SweepTheRun(3, 40, nullptr, &single);
+}
 
 }  // namespace
 }  // namespace quotes
