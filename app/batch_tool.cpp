@@ -180,7 +180,8 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
     cli->add_option("-d,--data", a.dataFolder, "Data folder whose tkr.cfg names the folders")
         ->type_name("DIR");
     cli->add_option("-j,--jobs", a.jobs,
-                    "Threads that read a large LOG file (default: the processors offered)")
+                    "Threads for a large LOG file: 1 reads and writes, 2 or more write the "
+                    "files on one of them (default: the processors offered)")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
     cli->add_flag("-q,--quiet", a.quiet, "No progress bar and no score card; messages only");

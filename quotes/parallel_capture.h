@@ -1,13 +1,16 @@
 // Reading one capture file, straight through or in pieces on several
 // threads.
 //
-// With more than one job a LOG file is cut into pieces where a table may
-// end: before an issue header that follows a "Prices A" line, the six lines
+// With two jobs a large file is read straight through and its files are
+// written on a writer thread (quotes/output_thread.h). With more, the file
+// is also cut into pieces, read on all jobs but the writer's, where a table
+// may end: before an issue header that follows a "Prices A" line, the six lines
 // before the cut carried into the piece as its history. The pieces are read
 // in parallel, each as if the reader stood outside a table at its start,
 // and what they found is committed in input order on the calling thread:
 // the issue's files opened (so whether its TKR file is new is settled then,
-// after every earlier issue), its lines written, the counters and hooks
+// after every earlier issue: the writer opens them in that order), its
+// lines written, the counters and hooks
 // called, Esc looked for between the lines of a table. A piece whose table
 // ran on past its end, or that switched to the decimal form (which runs to
 // the end of its file), ends the parallel part: the rest of the file, from

@@ -42,9 +42,11 @@ struct RunOptions {
     bool LogMarked =
         false;  // a LOG file is marked (only the first issue of a TKR file is read otherwise)
     bool TkrMarked = false;  // a TKR file is marked
-    // Threads that read a large LOG file in pieces (1: straight through, as
-    // one reader), and the size a piece is cut at (0: the engine's choice).
-    // The output is the same whatever they are.
+    // Threads for a large LOG file (1: read and written straight through on
+    // one thread; 2: the files written on a thread of their own; more: read
+    // in pieces on Jobs - 1 threads too), and the size a piece is cut at (0:
+    // the engine's choice; a file no larger is read straight). The output is
+    // the same whatever they are.
     int Jobs = 1;
     size_t PieceBytes = 0;
 };
