@@ -198,7 +198,10 @@ void OutputThread::work() {
         Reports reports;
         OpenHooks hooks(reports);
         RunState state;
-        Engine engine{engine_.fs, engine_.options, engine_.paths, state, hooks, engine_.journal};
+        // The run's journal and output folders are this thread's until the
+        // end of the input.
+        Engine engine{engine_.fs,     engine_.options, engine_.paths, state, hooks,
+                      engine_.journal, engine_.folders};
         IssueOutput out(engine, reports);
         while (true) {
             Batch* batch = nullptr;

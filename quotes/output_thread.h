@@ -105,7 +105,7 @@ class OutputThread {
 
     static constexpr size_t kBatchBytes = size_t{256} << 10;
     static constexpr size_t kBatchCommands = 8192;
-    static constexpr int kBatchIssues = 32;
+    static constexpr int kBatchIssues = 16;
     static constexpr int kBatches = 4;
 
   private:
