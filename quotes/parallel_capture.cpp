@@ -640,6 +640,7 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
     // Two jobs: one reads, one writes. More: the pieces are read on all but
     // the writer's.
     IssueWriter writer(engine, dosPath, !straight);
+    lastStats.writerThread = !straight;
     if (straight || o.Jobs == 2) {
         host::LineReader lines(input);
         CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);

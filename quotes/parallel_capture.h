@@ -35,11 +35,13 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
 int MachineJobs();
 
 // What the last ReadCaptureFile on this thread did, for tests: the pieces
-// committed from parallel reading, and whether straight reading took over
-// part of the file after pieces had been cut.
+// committed from parallel reading, whether straight reading took over part
+// of the file after pieces had been cut, and whether the files were written
+// on the writer thread.
 struct ParallelStats {
     int piecesCommitted = 0;
     bool fellBack = false;
+    bool writerThread = false;
 };
 ParallelStats LastParallelStats();
 

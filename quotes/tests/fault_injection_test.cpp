@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
 #include "quotes_fixture.h"
 #include "tests/support/fault_sweep.h"
@@ -114,6 +115,7 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
     const auto tkrBefore = tally_test::ImageOf(tkr), prnBefore = tally_test::ImageOf(prn);
     run(inputs);
     ASSERT_TRUE(hooks.errors.empty());
+    ASSERT_EQ(LastParallelStats().writerThread, jobs >= 2);
     const auto tkrComplete = tally_test::ImageOf(tkr), prnComplete = tally_test::ImageOf(prn);
     ASSERT_EQ(tkrComplete.size(), 5u);
 

@@ -228,6 +228,7 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
             SCOPED_TRACE(std::string(choice.name) + " seed " + std::to_string(seed));
             const Outcome straight = ReadSession(session, choice, 1, 0);
             EXPECT_EQ(straight.stats.piecesCommitted, 0);
+            EXPECT_FALSE(straight.stats.writerThread);
             ASSERT_GT(straight.quotes, 0);
             for (int jobs : {2, 4, 16}) {
                 for (size_t pieceBytes : {size_t{1}, size_t{700}, size_t{16384}}) {
@@ -235,6 +236,7 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                                  std::to_string(pieceBytes));
                     const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
                     ExpectSame(straight, pieces);
+                    EXPECT_TRUE(pieces.stats.writerThread);
                     // Two jobs read straight and write on the other thread.
                     // Small pieces: several really were read apart.
                     if (jobs >= 3 && pieceBytes <= 700) {
@@ -265,7 +267,9 @@ TEST(PiecesAndEsc, StopAtTheSameLineAsTheStraightReader) {
         const Outcome straight = ReadSession(session, kChoices[0], 1, 0, escAt);
         EXPECT_EQ(straight.endState, InputState::Interrupted);
         for (int jobs : {2, 4}) {
-            ExpectSame(straight, ReadSession(session, kChoices[0], jobs, 500, escAt));
+            const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500, escAt);
+            EXPECT_TRUE(threaded.stats.writerThread);
+            ExpectSame(straight, threaded);
         }
     }
 }
@@ -281,8 +285,10 @@ TEST(PiecesAndFailures, AFileThatCannotBeFinishedStopsAtTheSameIssue) {
     EXPECT_LT(straight.issues, whole.issues);
     for (int jobs : {2, 4}) {
         for (size_t piece : {size_t{300}, size_t{8000}}) {
-            ExpectSame(straight, ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str()),
-                       true);
+            const Outcome threaded =
+                ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str());
+            EXPECT_TRUE(threaded.stats.writerThread);
+            ExpectSame(straight, threaded, true);
         }
     }
 }
