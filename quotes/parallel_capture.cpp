@@ -1,6 +1,7 @@
 #include "quotes/parallel_capture.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +34,39 @@ constexpr size_t kMaxPieceBytes = size_t{8} << 20;
 constexpr int kHistoryLines = 6;
 
 thread_local ParallelStats lastStats;
+
+// The allocator of the buffers that hold pieces and what their reading
+// found. A long table makes a piece of megabytes; such a buffer taken from
+// the heap and given back would teach the heap to keep that much spare for
+// good (it raises the size from which it maps memory of its own, and the
+// free memory it keeps at its top with it). So buffers this large are
+// mapped and unmapped here, and leave the heap's settings alone.
+template <typename T>
+struct BlockAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedBytes = size_t{128} << 10;
+
+    BlockAllocator() = default;
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U>&) {}
+
+    T* allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes) return std::allocator<T>().allocate(n);
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes) return std::allocator<T>().deallocate(block, n);
+        ::munmap(block, bytes);
+    }
+    template <typename U>
+    bool operator==(const BlockAllocator<U>&) const { return true; }
+};
+
+using Bytes = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
 
 using Before = std::array<std::string, kHistoryLines>;  // oldest first
 
@@ -116,14 +151,14 @@ struct Event {
 };
 
 struct Piece {
-    std::string bytes;      // whole lines of the input
+    Bytes bytes;            // whole lines of the input
     Before before;          // the lines before them
     uint64_t offset = 0;    // in the input
     uint64_t counted = 0;   // BytesRead at its start: 0, the commit adds what came before
     bool last = false;      // holds the end of the input
     // What reading it gave.
-    std::vector<Event> events;
-    std::string store;  // the texts of the events
+    std::vector<Event, BlockAllocator<Event>> events;
+    Bytes store;  // the texts of the events
     ReadEnd end = ReadEnd::Done;
     InputState endState = InputState::Running;
     uint64_t countedAfter = 0;
@@ -491,15 +526,15 @@ class ParallelRead {
     }
 
     // before_ becomes the six lines before the end of `bytes`.
-    void carryHistory(const std::string& bytes) {
+    void carryHistory(std::string_view bytes) {
         std::vector<std::string> lines;
         size_t end = bytes.size();
         while (end > 0 && lines.size() < static_cast<size_t>(kHistoryLines)) {
             // bytes[end - 1] ends a line (a line feed), except at the input's end.
             size_t stop = end;
             if (bytes[end - 1] == '\n') --stop;
-            const size_t lf = stop == 0 ? std::string::npos : bytes.rfind('\n', stop - 1);
-            const size_t start = lf == std::string::npos ? 0 : lf + 1;
+            const size_t lf = stop == 0 ? std::string_view::npos : bytes.rfind('\n', stop - 1);
+            const size_t start = lf == std::string_view::npos ? 0 : lf + 1;
             std::string line;
             SplitLine(bytes.data(), start, end, line);
             lines.push_back(std::move(line));
@@ -566,21 +601,21 @@ class ParallelRead {
     void straightFrom(Piece& p) {
         lastStats.fellBack = true;
         std::string ahead;
-        for (const auto& q : pieces_) ahead += q->bytes;
-        ahead += pending_;
+        for (const auto& q : pieces_) ahead.append(q->bytes);
+        ahead.append(pending_);
         const Before before = p.before;
         const uint64_t counted = counted_;
         pieces_.clear();
-        read(std::move(ahead), before, counted);
+        read(ahead, before, counted);
     }
 
     // No more cuts: the rest after the last piece is read straight through.
     void straightRest() {
         if (offset_ != 0) lastStats.fellBack = true;
-        read(std::move(pending_), before_, counted_);
+        read(pending_, before_, counted_);
     }
 
-    void read(std::string ahead, const Before& before, uint64_t counted) {
+    void read(std::string_view ahead, const Before& before, uint64_t counted) {
         // The rest of the file read straight through, from the bytes read
         // ahead of it on.
         host::LineReader lines(input_, ahead, eof_, readCode_);
@@ -598,7 +633,7 @@ class ParallelRead {
     const size_t inFlight_;
 
     // The input read ahead of the pieces cut so far.
-    std::string pending_;
+    Bytes pending_;
     uint64_t offset_ = 0;  // of pending_ in the input
     Before before_;        // the lines before pending_
     uint64_t counted_ = 0;
