@@ -206,7 +206,9 @@ class CaptureReader {
             ColumnRecord(line, record_);
         }
         std::string_view listing;
-        if (listed && !LeftOutOfListing(record_, line, form)) {
+        // A holiday is not listed already: the listing leaves out the days
+        // without trading too.
+        if (listed && !NoTrading(record_, form)) {
             listing = std::string_view(
                 listingLine_, FormatPrnLine(listingLine_, sink_.layout(), form, record_));
         }

@@ -292,7 +292,10 @@ std::string PrnFileName(std::string_view prnPath, std::string_view issueFile) {
 }
 
 bool LeftOutOfListing(const QuoteRecord& record, std::string_view line, TableForm form) {
-    if (line.find("HOL") != std::string_view::npos) return true;
+    return line.find("HOL") != std::string_view::npos || NoTrading(record, form);
+}
+
+bool NoTrading(const QuoteRecord& record, TableForm form) {
     // The nine-character volume is "        0" exactly when the volume text
     // (trimmed, commas removed) was "0".
     constexpr std::string_view kNoVolume = "        0";

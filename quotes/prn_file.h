@@ -28,6 +28,8 @@ std::string PrnFileName(std::string_view prnPath, std::string_view issueFile);
 // price line), or no trading (volume 0 with a high of 0 in the column form, a
 // close of 0 in the decimal form).
 bool LeftOutOfListing(const QuoteRecord& record, std::string_view line, TableForm form);
+// The second of those: no trading on the record's day.
+bool NoTrading(const QuoteRecord& record, TableForm form);
 
 // Appends the listing line of a record (without its line end) by the mask.
 void FormatPrnLine(std::string& out, PrnLayout layout, TableForm form, const QuoteRecord& record);

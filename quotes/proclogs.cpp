@@ -1,6 +1,7 @@
 #include "quotes/proclogs.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -131,9 +132,21 @@ bool ReadUsualPrice(std::string_view field, Price& price) {
     if (p == nullptr || p == end || *p != '/') return false;
     p = ReadDigitRun(p + 1, end, denominator);
     if (p == nullptr || SkipBlanks(p, end) != end) return false;
+    price.hundredths = FractionHundredths(whole, numerator, denominator);
+    if (price.hundredths >= 0) {
+        // The denominator is a power of two up to 256 and the numerator
+        // smaller: the quotient is exact, and so is the numerator times the
+        // exact inverse of the denominator. The sum is the same.
+        static constexpr double kInverse[] = {1.0,        1.0 / 2,   1.0 / 4,
+                                              1.0 / 8,    1.0 / 16,  1.0 / 32,
+                                              1.0 / 64,   1.0 / 128, 1.0 / 256};
+        const double fraction =
+            static_cast<double>(numerator) * kInverse[std::countr_zero(denominator)];
+        price.value = SingleValue(static_cast<double>(whole) + fraction);
+        return true;
+    }
     price.value = ColumnPriceOf(static_cast<double>(whole), static_cast<double>(numerator),
                                 static_cast<double>(denominator));
-    price.hundredths = FractionHundredths(whole, numerator, denominator);
     return true;
 }
 
@@ -144,13 +157,19 @@ Price ColumnPriceOfField(std::string_view field) {
 
 // The price of the decimal words whole "." fraction.
 Price DecimalPrice(std::string_view whole, std::string_view fraction) {
-    Price price{SingleValue(JoinedValue(whole, fraction)), -1};
     uint64_t w = 0, f = 0;
-    if (!whole.empty() && whole.size() <= 4 && AppendDigits(whole, w) &&
+    if (!whole.empty() && whole.size() <= 4 && fraction.size() <= 2 && AppendDigits(whole, w) &&
         AppendDigits(fraction, f)) {
-        price.hundredths = DecimalHundredths(w, f, fraction.size());
+        // The usual price, its digits read once: the value as JoinedValue
+        // works it out from them, and the hundredths they are.
+        static constexpr uint64_t kScale[] = {1, 10, 100};
+        static constexpr double kDivisor[] = {1e0, 1e1, 1e2};
+        const size_t places = fraction.size();
+        const double value = static_cast<double>(w * kScale[places] + f) / kDivisor[places];
+        return {SingleValue(value), DecimalHundredths(w, f, places)};
     }
-    return price;
+    // Any other shape: more digits than the hundredths cover, or other text.
+    return {SingleValue(JoinedValue(whole, fraction)), -1};
 }
 
 // The three words of a date joined with slashes. Most dates are written
@@ -220,6 +239,10 @@ std::string IssueFileName(std::string_view issueName) { return host::ShortNameFr
 
 float ColumnPrice(std::string_view field) {
     if (Price price; ReadUsualPrice(field, price)) return price.value;
+    return ColumnPriceGeneral(field);
+}
+
+float ColumnPriceGeneral(std::string_view field) {
     std::array<std::string_view, 6> words{};
     int16_t n = 5;
     SplitWords(WithoutBlanksAround(field), n, words);

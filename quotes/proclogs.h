@@ -95,4 +95,9 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record);
 // denominator gives its whole part.
 float ColumnPrice(std::string_view field);
 
+// The same price read by the word splitter and the numeric conversion
+// alone. ColumnPrice reads the usual fields directly; this is what it is
+// checked against.
+float ColumnPriceGeneral(std::string_view field);
+
 }  // namespace quotes

@@ -1,6 +1,8 @@
 // Price lines as records, issue names and the file names made from them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "quotes/numbers.h"
@@ -70,6 +72,66 @@ TEST(ColumnPrice, Shapes) {
         {"-3", -3.0f},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(ColumnPrice(c.field), c.value) << c.field;
+}
+
+// Every field the direct reading covers with an exact fraction (a whole
+// part below the integer limit, a power-of-two denominator up to 256 and
+// every numerator below it), and the whole numbers: the value of the word
+// splitter and the numeric conversion, bit for bit.
+TEST(ColumnPrice, DirectReadingEqualsTheGeneralOne) {
+    char field[32];
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (uint64_t whole = 0; whole < kExactWholeLimit; ++whole) {
+        const auto w = static_cast<unsigned long long>(whole);
+        std::snprintf(field, sizeof field, "%10llu", w);
+        ASSERT_TRUE(same(ColumnPrice(field), ColumnPriceGeneral(field))) << field;
+        for (unsigned d = 2; d <= 256; d *= 2) {
+            for (unsigned n = 0; n < d; ++n) {
+                std::snprintf(field, sizeof field, "%llu %u/%u", w, n, d);
+                ASSERT_TRUE(same(ColumnPrice(field), ColumnPriceGeneral(field))) << field;
+            }
+        }
+    }
+    // Beyond the limit, and denominators that are not powers of two.
+    for (const char* f : {"10000 1/2", "123456789 255/256", "3 1/3", "7 5/6", "1 1/512", "2 3/1000",
+                          "999999999999999 1/7", "0 1/0"}) {
+        EXPECT_TRUE(same(ColumnPrice(f), ColumnPriceGeneral(f))) << f;
+    }
+}
+
+// Every decimal close of up to two places with a whole part below the
+// integer limit: the value of the numeric conversion of its text and the
+// hundredths of the rule on it.
+TEST(DecimalRecord, UsualPricesEqualTheGeneralConversion) {
+    char line[64];
+    QuoteRecord r;
+    for (unsigned whole = 0; whole < kExactWholeLimit; ++whole) {
+        for (int places = 0; places <= 2; ++places) {
+            const unsigned fractions = places == 0 ? 1 : places == 1 ? 10 : 100;
+            for (unsigned f = 0; f < fractions; ++f) {
+                char price[16];
+                if (places == 0) {
+                    std::snprintf(price, sizeof price, "%u.", whole);
+                } else {
+                    std::snprintf(price, sizeof price, "%u.%0*u", whole, places, f);
+                }
+                std::snprintf(line, sizeof line, "01/02/91  %s", price);
+                ASSERT_TRUE(DecimalRecord(line, r)) << line;
+                const float expected = SingleValue(NumericValue(price));
+                ASSERT_EQ(std::memcmp(&r.close, &expected, sizeof expected), 0) << line;
+                ASSERT_EQ(std::to_string(r.closeHundredths), Hundredths(expected)) << line;
+            }
+        }
+    }
+    // Leading zeros, more places or digits than the integer path takes.
+    for (const char* price : {"0113.5", "113.125", "12345.5", "1.999", "00000.01"}) {
+        std::snprintf(line, sizeof line, "01/02/91  %s", price);
+        ASSERT_TRUE(DecimalRecord(line, r)) << line;
+        EXPECT_EQ(r.close, SingleValue(NumericValue(price))) << line;
+        if (r.closeHundredths >= 0) {
+            EXPECT_EQ(std::to_string(r.closeHundredths), Hundredths(r.close)) << line;
+        }
+    }
 }
 
 TEST(DecimalRecord, TenWordsGiveTheFullRecord) {
