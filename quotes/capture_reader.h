@@ -69,7 +69,12 @@ class CaptureReader {
     // `end` is the input's EndState; `bytes` counts what was read before the
     // first line the reader gives (line ends as one byte each).
     CaptureReader(Lines& lines, Sink& sink, InputState& end, uint64_t bytes = 0)
-        : lines_(lines), sink_(sink), end_(end), bytes_(bytes) {}
+        : lines_(lines),
+          sink_(sink),
+          end_(end),
+          bytes_(bytes),
+          formats_{&PrnFormat(sink.layout(), TableForm::Column),
+                   &PrnFormat(sink.layout(), TableForm::Decimal)} {}
 
     // The lines before the first one read (after a cut); empty otherwise.
     History& history() { return history_; }
@@ -209,8 +214,8 @@ class CaptureReader {
         // A holiday is not listed already: the listing leaves out the days
         // without trading too.
         if (listed && !NoTrading(record_, form)) {
-            listing = std::string_view(
-                listingLine_, FormatPrnLine(listingLine_, sink_.layout(), form, record_));
+            const PrnLineFormat& format = *formats_[form == TableForm::Decimal ? 1 : 0];
+            listing = std::string_view(listingLine_, FormatPrnLine(listingLine_, format, record_));
         }
         return sink_.priceLine(line, listing, record_, form);
     }
@@ -221,6 +226,8 @@ class CaptureReader {
     uint64_t bytes_;
     History history_;
     QuoteRecord record_;
+    // The sink's layout in the two forms.
+    const PrnLineFormat* formats_[2];
     char listingLine_[kPrnLineRoom];
     bool last_ = false;
     bool started_ = false;

@@ -380,11 +380,18 @@ bool FillBlankHundredthsField(char* out, uint64_t hundredths, int integerPlaces)
         return false;
     }
     char* const point = out + integerPlaces;
-    const auto cents = static_cast<size_t>(hundredths % 100) * 2;
+    const auto cents = static_cast<size_t>(hundredths - whole * 100) * 2;
     point[0] = '.';
     point[1] = kDigitPairs[cents];
     point[2] = kDigitPairs[cents + 1];
-    PutDigitsBefore(point, whole);
+    if (whole < 10) {
+        point[-1] = static_cast<char>('0' + whole);  // the usual prices: no loop
+    } else if (whole < 100) {
+        point[-2] = kDigitPairs[whole * 2];
+        point[-1] = kDigitPairs[whole * 2 + 1];
+    } else {
+        PutDigitsBefore(point, whole);
+    }
     return true;
 }
 

@@ -307,6 +307,12 @@ size_t FormatPrnLine(char* out, PrnLayout layout, TableForm form, const QuoteRec
     return FormatLine(out, FormatOf(layout, form), record);
 }
 
+const PrnLineFormat& PrnFormat(PrnLayout layout, TableForm form) { return FormatOf(layout, form); }
+
+size_t FormatPrnLine(char* out, const PrnLineFormat& format, const QuoteRecord& record) {
+    return FormatLine(out, format, record);
+}
+
 void FormatPrnLine(std::string& out, PrnLayout layout, TableForm form, const QuoteRecord& record) {
     char line[kPrnLineRoom];
     out.append(line, FormatPrnLine(line, layout, form, record));

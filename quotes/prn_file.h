@@ -42,13 +42,18 @@ inline constexpr size_t kPrnLineRoom = 512;
 // characters; returns its length.
 size_t FormatPrnLine(char* out, PrnLayout layout, TableForm form, const QuoteRecord& record);
 
+struct PrnLineFormat;
+
+// A layout in one table form, looked up once for many lines, and the line
+// written by it as FormatPrnLine writes it.
+const PrnLineFormat& PrnFormat(PrnLayout layout, TableForm form);
+size_t FormatPrnLine(char* out, const PrnLineFormat& format, const QuoteRecord& record);
+
 // The same line written part by part of the mask, the way FormatPrnLine
 // writes a line with a number that overflows its field. FormatPrnLine
 // writes other lines into fixed columns; this is what it is checked against.
 void FormatPrnLineFieldByField(std::string& out, PrnLayout layout, TableForm form,
                                const QuoteRecord& record);
-
-struct PrnLineFormat;
 
 // One issue's listing, written under a temporary name and given its own
 // name, replacing an earlier listing, when the table is finished.

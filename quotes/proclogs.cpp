@@ -122,7 +122,9 @@ bool ReadUsualPrice(std::string_view field, Price& price) {
     uint64_t whole, numerator, denominator;
     p = ReadDigitRun(SkipBlanks(p, end), end, whole);
     if (p == nullptr) return false;
-    p = SkipBlanks(p, end);
+    // One blank between the whole number and the fraction, as a rule; a
+    // whole number alone is right-aligned in its field.
+    while (p != end && *p == ' ') ++p;
     if (p == end) {
         price.value = SingleValue(static_cast<double>(whole));
         price.hundredths = whole < kExactWholeLimit ? static_cast<int32_t>(whole * 100) : -1;

@@ -33,7 +33,7 @@ inline constexpr size_t kVolumeWidth = 9;
 inline void RightJustifyVolume(std::string_view text, std::string& volume) {
     constexpr char kBlanks[kVolumeWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     const size_t n = text.size() < kVolumeWidth ? text.size() : kVolumeWidth;
-    volume.resize(kVolumeWidth);
+    if (volume.size() != kVolumeWidth) volume.resize(kVolumeWidth);  // once per record
     std::memcpy(volume.data(), kBlanks, kVolumeWidth);
     if (n != 0) std::memcpy(volume.data() + (kVolumeWidth - n), text.data(), n);
 }

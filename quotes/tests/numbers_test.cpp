@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -266,6 +267,29 @@ TEST(DecimalHundredths, EqualsTheRuleOnEveryValueItCovers) {
     }
     EXPECT_EQ(DecimalHundredths(kExactWholeLimit, 0, 2), -1);
     EXPECT_EQ(DecimalHundredths(1, 123, 3), -1);
+}
+
+// Every hundredths count of the whole parts the integer path covers, in the
+// fields of both forms: the "###.##" field written into blanks is the digits
+// right-aligned before the point, a zero before it below one; a whole part
+// too long for the places does not fit.
+TEST(FillBlankHundredthsField, WritesEveryValueItCoversAsTheMaskDoes) {
+    for (int places : {3, 4}) {
+        const auto width = static_cast<size_t>(places) + 3;
+        for (uint64_t h = 0; h < kExactWholeLimit * 100; ++h) {
+            char field[16], expected[32];
+            std::memset(field, ' ', sizeof field);
+            const bool fits = FillBlankHundredthsField(field, h, places);
+            const uint64_t whole = h / 100;
+            ASSERT_EQ(fits, whole < (places == 3 ? 1000u : 10000u)) << h;
+            if (!fits) continue;
+            std::snprintf(expected, sizeof expected, "%*llu.%02llu", places,
+                          static_cast<unsigned long long>(whole),
+                          static_cast<unsigned long long>(h % 100));
+            ASSERT_EQ(std::string_view(field, width), std::string_view(expected)) << h;
+            ASSERT_EQ(field[width], ' ') << h;  // nothing written past the field
+        }
+    }
 }
 
 }  // namespace
