@@ -160,6 +160,19 @@ bool LineReader::fill() {
 }
 
 bool LineReader::next(std::string& line) {
+    // The usual line: its line end is in the buffer already, within the cap.
+    // What the loop below does with it in two rounds, in one.
+    if (pos_ < len_) {
+        const char* start = buf_.data() + pos_;
+        const void* lf = std::memchr(start, '\n', std::min(maxLine_, len_ - pos_));
+        if (lf != nullptr) {
+            size_t n = size_t(static_cast<const char*>(lf) - start);
+            pos_ += n + 1;
+            if (n != 0 && start[n - 1] == '\r') --n;
+            line.assign(start, n);
+            return code_ == dos::kOk;
+        }
+    }
     line.clear();
     auto ensure = [this](size_t want) {
         while (len_ - pos_ < want) {
