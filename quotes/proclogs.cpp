@@ -212,9 +212,6 @@ PrnLayout ChosenLayout(const RunOptions& options) {
     return PrnLayout::Close;
 }
 
-bool IsIssueHeader(std::string_view line) { return line.starts_with("Cusip"); }
-bool IsColumnRule(std::string_view line) { return line.starts_with("--------- "); }
-bool IsTableEnd(std::string_view line) { return line.starts_with("Prices A"); }
 
 std::string IssueName(std::string_view header) {
     int16_t position = 0;

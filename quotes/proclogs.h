@@ -74,10 +74,17 @@ std::string IssueName(std::string_view header);
 // outside its directory.
 std::string IssueFileName(std::string_view issueName);
 
-// The line kinds of the grammar.
-bool IsIssueHeader(std::string_view line);  // begins with "Cusip"
-bool IsColumnRule(std::string_view line);   // begins with nine hyphens and a blank
-bool IsTableEnd(std::string_view line);     // begins with "Prices A"
+// The line kinds of the grammar. They are asked of every line: the first
+// byte settles most lines before the rest is compared.
+inline bool IsIssueHeader(std::string_view line) {  // begins with "Cusip"
+    return !line.empty() && line[0] == 'C' && line.starts_with("Cusip");
+}
+inline bool IsColumnRule(std::string_view line) {  // begins with nine hyphens and a blank
+    return !line.empty() && line[0] == '-' && line.starts_with("--------- ");
+}
+inline bool IsTableEnd(std::string_view line) {  // begins with "Prices A"
+    return !line.empty() && line[0] == 'P' && line.starts_with("Prices A");
+}
 
 // A price line of the column form as a record.
 void ColumnRecord(std::string_view line, QuoteRecord& record);

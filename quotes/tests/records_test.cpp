@@ -220,6 +220,8 @@ TEST(LineKinds, RecognisedByTheirBeginnings) {
     EXPECT_FALSE(IsColumnRule("----------"));
     EXPECT_TRUE(IsTableEnd("Prices Adjusted"));
     EXPECT_FALSE(IsTableEnd("Prices a"));
+    EXPECT_FALSE(IsTableEnd("P"));
+    for (auto kind : {IsIssueHeader, IsColumnRule, IsTableEnd}) EXPECT_FALSE(kind(""));
 }
 
 // The hundredths the reader works out from the digits are those of the rule
