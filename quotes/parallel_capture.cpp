@@ -68,6 +68,11 @@ struct BlockAllocator {
 
 using Bytes = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
 
+size_t InSteps(size_t n) {
+    constexpr size_t kStep = size_t{64} << 10;
+    return (n + kStep - 1) / kStep * kStep;
+}
+
 using Before = std::array<std::string, kHistoryLines>;  // oldest first
 
 // The next line of bytes[pos, end) into `line`, split as host::LineReader
@@ -359,7 +364,10 @@ class ParallelRead {
           jobs_(jobs),
           pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
                                                      : kDefaultPieceBytes),
-          inFlight_(2 * static_cast<size_t>(jobs) + 1) {}
+          inFlight_(2 * static_cast<size_t>(jobs) + 1) {
+        // The read-ahead holds a piece and the blocks read past it.
+        pending_.reserve(InSteps(pieceBytes_ + 2 * kReadBlock));
+    }
 
     ~ParallelRead() { stopWorkers(); }
 
@@ -398,10 +406,7 @@ class ParallelRead {
                 return stopWorkers();
             }
             inFlightBytes_ -= p->bytes.size();
-            // One that a long table made large goes back to the system.
-            if (p->bytes.capacity() <= 2 * pieceBytes_ && spare_.size() <= static_cast<size_t>(jobs_)) {
-                spare_.push_back(std::move(p));
-            }
+            keep(std::move(p));
         }
         stopWorkers();
         if (!finished_) straightRest();
@@ -481,34 +486,52 @@ class ParallelRead {
     // stays that of the pieces in flight.
     std::unique_ptr<Piece> make(size_t at) {
         std::unique_ptr<Piece> piece;
-        if (spare_.empty()) {
-            piece = std::make_unique<Piece>();
-        } else {
+        const bool large = at > 2 * pieceBytes_;
+        if (large && large_) {
+            piece = std::move(large_);
+        } else if (!large && !spare_.empty()) {
             piece = std::move(spare_.back());
             spare_.pop_back();
+        }
+        if (!piece) {
+            piece = std::make_unique<Piece>();
+        } else {
             piece->events.clear();
             piece->store.clear();
             piece->end = ReadEnd::Done;
             piece->endState = InputState::Running;
             piece->done = false;
         }
+        // Sizes in steps, so that a piece used again mostly has room already.
+        piece->bytes.reserve(InSteps(at));
         piece->bytes.assign(pending_, 0, at);
         // Room for what its reading finds, taken here: left to the threads
         // that read, it would come from their own heaps, each keeping the
         // most it ever held.
-        piece->store.reserve(at + at / 4 + 4096);  // listings run a little longer than lines
-        piece->events.reserve(at / 48 + 64);
+        piece->store.reserve(InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
+        piece->events.reserve(InSteps(at) / 48 + 64);
         piece->before = before_;
         piece->offset = offset_;
         piece->counted = 0;
         piece->last = at == pending_.size() && eof_;
         carryHistory(piece->bytes);
+        // The read-ahead keeps the room a long table made it take (never
+        // more than the largest piece and a block): taken again for the
+        // next long table, it would be faulted in again.
         pending_.erase(0, at);
-        // What a long table made the read-ahead grow to goes back.
-        if (pending_.capacity() > 4 * (pieceBytes_ + kReadBlock)) pending_.shrink_to_fit();
         offset_ += at;
         if (piece->last) finished_ = true;
         return piece;
+    }
+
+    // A committed piece is kept for a later cut: a piece is made only when
+    // none is spare, so there are never more than were in flight at once.
+    // Memory given back and mapped again would be faulted in again; but of
+    // the pieces a long table made large only the largest is kept, for the
+    // next long table.
+    void keep(std::unique_ptr<Piece> p) {
+        if (p->bytes.capacity() <= 2 * pieceBytes_) return spare_.push_back(std::move(p));
+        if (!large_ || large_->bytes.capacity() < p->bytes.capacity()) large_ = std::move(p);
     }
 
     // The lines before a cut must be whole lines of the reader (shorter than
@@ -646,6 +669,7 @@ class ParallelRead {
     std::deque<std::unique_ptr<Piece>> pieces_;  // cut and not yet committed, in order
     std::deque<Piece*> queue_;                   // not yet taken by a worker
     std::vector<std::unique_ptr<Piece>> spare_;  // committed, to be used again
+    std::unique_ptr<Piece> large_;               // the same for a long table
     size_t inFlightBytes_ = 0;                   // of the pieces cut and not committed
     std::vector<std::thread> workers_;
     bool stop_ = false;
