@@ -315,7 +315,7 @@ void WriteBuffered(int fd, const char* data, size_t n) {
 // descriptor and written into the journal (opened once for the run and
 // written over in place), the lines appended, the file closed and the
 // journal's entry blanked. A listing that takes the place of an earlier one
-// removes it just before the rename. The run starts a new TKR file afresh
+// of the run is renamed over it, in one step. The run starts a new TKR file afresh
 // when its table switches to the decimal form before any price line (a
 // close, a removal and a create); the floor, with each file's final bytes
 // in hand, never needs to.
@@ -359,9 +359,13 @@ double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
         Check(fd >= 0, "create " + temporary);
         WriteBuffered(fd, w.data, w.size);
         ::close(fd);
-        if (w.replaces) Check(::unlinkat(dir, w.name.c_str(), 0) == 0, "remove " + w.name);
-        Check(::renameat2(dir, temporary.c_str(), dir, w.name.c_str(), RENAME_NOREPLACE) == 0,
-              "rename " + temporary);
+        if (w.replaces) {
+            Check(::renameat(dir, temporary.c_str(), dir, w.name.c_str()) == 0,
+                  "rename " + temporary);
+        } else {
+            Check(::renameat2(dir, temporary.c_str(), dir, w.name.c_str(), RENAME_NOREPLACE) == 0,
+                  "rename " + temporary);
+        }
     }
     if (journal >= 0) {
         ::close(journal);

@@ -301,6 +301,40 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
         return code;
     };
     if (removeFirst) {
+        // A file of the same host name is replaced by the rename itself, in
+        // one step: there is no moment without a file of that name. One
+        // spelt otherwise goes first, so that the new file takes the name
+        // as the run spells it.
+        const Listing::Item* old = f->find(toName);
+        if (old != nullptr && old->first == toName && !old->second.isDir &&
+            f->links.count(old->first) == 0) {
+            const std::string toHost = old->first;
+            // Looked at first unless the run knows it for a file it may
+            // replace, as a removal would look at it.
+            if (f->plain.count(toHost) == 0) {
+                struct stat st;
+                if (sys::FstatAt(f->fd, toHost.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    const int err = errno;
+                    return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+                }
+                if (S_ISLNK(st.st_mode)) return general();
+                if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return dos::kAccessDenied;
+            }
+            const Listing::Item* src = f->find(fromName);
+            if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) {
+                return general();
+            }
+            const std::string fromHost = src->first;
+            if (sys::RenameAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
+                const int err = errno;
+                return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+            }
+            const bool isPlain = f->plain.count(fromHost) != 0;
+            f->gone(fromHost);
+            f->gone(toHost);
+            f->made(toHost, isPlain);
+            return dos::kOk;
+        }
         if (int16_t code = removeIn(f, to, toName, false)) return code;
         if (f == nullptr) return fs_.moveIntoPlace(from, to, false);
     }

@@ -101,6 +101,13 @@ int RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
+int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
+    return Retried([&] {
+        return t_fs ? t_fs->renameAt(fromDir, from, toDir, to, true)
+                    : ::renameat(fromDir, from, toDir, to);
+    });
+}
+
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
 #ifdef RENAME_NOREPLACE
     return Retried([&] {

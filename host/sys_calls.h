@@ -93,6 +93,8 @@ int Unlink(const char* path);
 // name (errno EEXIST when it is taken; EINVAL or ENOSYS where the file
 // system cannot rename so), and unlinkat.
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+// renameat: the target, when there is one, is replaced in the same step.
+int RenameAt(int fromDir, const char* from, int toDir, const char* to);
 int UnlinkAt(int dirFd, const char* path, int flags);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);

@@ -21,6 +21,7 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
     mem.makeFolders("/data/TKR/SUB.TKR");
     mem.putFile("/data/TKR/OLD.TKR", "old\r\n");
     mem.putFile("/data/TKR/GONE.TKR", "gone\r\n");
+    mem.putFile("/data/TKR/PRIOR.PRN", "prior\r\n");
     DosFs dos({{'C', "/data"}});
     OutputFolders out(dos);
     ASSERT_EQ(out.hold("C:\\TKR\\"), 0);
@@ -54,6 +55,30 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
          dos::kAccessDenied, 0},
         {"an append is an open and the size of what was opened",
          [&] { return out.open("C:\\TKR\\OLD.TKR", OpenMode::Append, file, &size); }, 0, 2},
+        {"a listing is made", [&] { return out.open("C:\\TKR\\NEW.PR$", OpenMode::CreateNew, file); },
+         0, 1},
+        {"and written", [&] { return file.write("prn\r\n", 5); }, 0, 1},
+        {"and closed", [&] { return file.close(); }, 0, 0},
+        {"a finished file takes the place of one the run made in one rename",
+         [&] { return out.replaceOutput("C:\\TKR\\NEW.PR$", "C:\\TKR\\NEW.TKR"); }, 0, 1},
+        {"holding the new bytes, the temporary gone",
+         [&] {
+             std::string c, t;
+             return int16_t(mem.getFile("/data/TKR/NEW.TKR", c) && c == "prn\r\n" &&
+                                    !mem.getFile("/data/TKR/NEW.PR$", t)
+                                ? 0
+                                : 1);
+         },
+         0, 0},
+        {"one from before the run is looked at, then renamed over",
+         [&] {
+             if (int16_t code = out.open("C:\\TKR\\PRIOR.PR$", OpenMode::CreateNew, file)) {
+                 return code;
+             }
+             file.close();
+             return out.replaceOutput("C:\\TKR\\PRIOR.PR$", "C:\\TKR\\PRIOR.PRN");
+         },
+         0, 3},
         {"a file the run made goes with one call",
          [&] { return out.removeOutput("C:\\TKR\\NEW.TKR"); }, 0, 1},
         {"a name removed behind its back is not appended to",
@@ -81,7 +106,9 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
     EXPECT_EQ(content, "late\r\n");
     EXPECT_FALSE(mem.getFile("/data/TKR/GONE.TKR", content));
     EXPECT_EQ(mem.names("/data/TKR"),
-              (std::vector<std::string>{"LATE.TKR", "OLD.TKR", "SUB.TKR"}));
+              (std::vector<std::string>{"LATE.TKR", "OLD.TKR", "PRIOR.PRN", "SUB.TKR"}));
+    ASSERT_TRUE(mem.getFile("/data/TKR/PRIOR.PRN", content));
+    EXPECT_EQ(content, "");
 }
 
 }  // namespace
