@@ -17,6 +17,18 @@ namespace host {
 
 using namespace dosfs;
 
+namespace {
+
+// What a call relative to a held folder may meet that the kept names did not
+// foresee: a name that appeared or vanished, a link, the folder itself gone,
+// a file system without the call. The general way then answers.
+bool Unforeseen(int err) {
+    return err == ENOENT || err == EEXIST || err == ELOOP || err == ENOTDIR || err == EISDIR ||
+           err == EINVAL || err == ENOSYS;
+}
+
+}  // namespace
+
 struct OutputFolders::Folder {
     std::string dos;  // the folder's DOS path in capitals, with its backslash
     int fd = -1;
@@ -55,6 +67,25 @@ struct OutputFolders::Folder {
         links.erase(host);
         plain.erase(host);
     }
+    // Whether the listed file `host` may be removed or replaced: known to
+    // the run for a plain file, or looked at now. 0, or the code; with
+    // `unforeseen` the general way is to answer (a link, or a look that
+    // met what the kept names did not foresee).
+    int16_t mayGo(const std::string& host, bool& unforeseen) const {
+        if (plain.count(host) != 0) return dos::kOk;
+        struct stat st;
+        if (sys::FstatAt(fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            unforeseen = Unforeseen(err);
+            return DosCodeFromErrno(err);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            unforeseen = true;
+            return dos::kAccessDenied;
+        }
+        if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return dos::kAccessDenied;
+        return dos::kOk;
+    }
     int16_t read() {
         bool hasLinks = false;
         std::vector<std::string> linkNames;
@@ -66,14 +97,6 @@ struct OutputFolders::Folder {
 };
 
 namespace {
-
-// What a call relative to a held folder may meet that the kept names did not
-// foresee: a name that appeared or vanished, a link, the folder itself gone,
-// a file system without the call. The general way then answers.
-bool Unforeseen(int err) {
-    return err == ENOENT || err == EEXIST || err == ELOOP || err == ENOTDIR || err == EISDIR ||
-           err == EINVAL || err == ENOSYS;
-}
 
 // A last path component the kept names can answer for; anything else (a
 // wildcard, a separator, a final dot DOS drops, "." and "..") goes the
@@ -251,15 +274,8 @@ int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::strin
     const std::string host = e->first;
     if (e->second.isDir) return dos::kAccessDenied;
     if (f->links.count(host) != 0) return deleting ? general() : dos::kAccessDenied;
-    if (f->plain.count(host) == 0) {
-        struct stat st;
-        if (sys::FstatAt(f->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int err = errno;
-            return Unforeseen(err) ? general() : DosCodeFromErrno(err);
-        }
-        if (S_ISLNK(st.st_mode)) return general();
-        if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return dos::kAccessDenied;
-    }
+    bool unforeseen = false;
+    if (int16_t code = f->mayGo(host, unforeseen)) return unforeseen ? general() : code;
     if (sys::UnlinkAt(f->fd, host.c_str(), 0) != 0) {
         const int err = errno;
         return Unforeseen(err) ? general() : DosCodeFromErrno(err);
@@ -309,17 +325,8 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
         if (old != nullptr && old->first == toName && !old->second.isDir &&
             f->links.count(old->first) == 0) {
             const std::string toHost = old->first;
-            // Looked at first unless the run knows it for a file it may
-            // replace, as a removal would look at it.
-            if (f->plain.count(toHost) == 0) {
-                struct stat st;
-                if (sys::FstatAt(f->fd, toHost.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    const int err = errno;
-                    return Unforeseen(err) ? general() : DosCodeFromErrno(err);
-                }
-                if (S_ISLNK(st.st_mode)) return general();
-                if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return dos::kAccessDenied;
-            }
+            bool unforeseen = false;
+            if (int16_t code = f->mayGo(toHost, unforeseen)) return unforeseen ? general() : code;
             const Listing::Item* src = f->find(fromName);
             if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) {
                 return general();

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quotes::testing::ColumnLine;
+using quotes::testing::SessionLog;
 using quotes::testing::Lines;
 using quotes::testing::WriteFile;
 
@@ -35,13 +36,6 @@ std::vector<std::string> Issue(const std::string& ticker, int lines) {
     return out;
 }
 
-std::string Log(const std::vector<std::vector<std::string>>& issues) {
-    std::vector<std::string> all = {"hello", "choice !"};
-    for (const auto& issue : issues) all.insert(all.end(), issue.begin(), issue.end());
-    all.push_back("bye");
-    return Lines(all);
-}
-
 // The TKR and PRN files of a folder image.
 tally_test::FolderImage Outputs(tally_test::FolderImage image) {
     std::erase_if(image, [](const auto& e) {
@@ -55,8 +49,8 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
     const fs::path tkr = tmp.path() / "tkr", prn = tmp.path() / "prn";
     fs::create_directories(tkr);
     fs::create_directories(prn);
-    WriteFile(tmp.path() / "A.LOG", Log({Issue("IBM", 2), Issue("OLD", 1)}));
-    WriteFile(tmp.path() / "B.LOG", Log({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
+    WriteFile(tmp.path() / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
+    WriteFile(tmp.path() / "B.LOG", SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
     BatchEnvironment env;
     env.settings.dataFolder = tmp.path();
     env.settings.homeDir = "C:\\";
@@ -149,8 +143,8 @@ TEST(BatchEndings, EachWayARunEndsLeavesAClearHistory) {
             auto run = [&](const std::string& log) {
                 return RunBatch({"--tkr-dir", "tkr", log}, out, err, env);
             };
-            const std::string first = Log({Issue("FIRST", 2)});
-            const std::string cut = Log({Issue("FIRST", 2), Issue("CUT", 6000)});
+            const std::string first = SessionLog({Issue("FIRST", 2)});
+            const std::string cut = SessionLog({Issue("FIRST", 2), Issue("CUT", 6000)});
             WriteFile(tmp.path() / "EARLIER.LOG", existing ? cut : first);
             ASSERT_EQ(run("EARLIER.LOG"), kBatchOk) << err.str();
             const auto before = tally_test::ImageOf(tmp.path() / "tkr");

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ColumnLine;
+using testing::SessionLog;
 using testing::Lines;
 using testing::RecordingHooks;
 
@@ -33,13 +34,6 @@ std::vector<std::string> Issue(const std::string& ticker, int lines, bool decima
     }
     if (!decimal) out.push_back("Prices A");
     return out;
-}
-
-std::string Log(const std::vector<std::vector<std::string>>& issues) {
-    std::vector<std::string> all = {"hello", "choice !"};
-    for (const auto& issue : issues) all.insert(all.end(), issue.begin(), issue.end());
-    all.push_back("bye");
-    return Lines(all);
 }
 
 // Where a run ended: the folders and everything it told.
@@ -89,9 +83,9 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
     tally_test::TempDir tmp;
     const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
     fs::create_directories(logs);
-    testing::WriteFile(logs / "A.LOG", Log({Issue("IBM", 2), Issue("OLD", 1)}));
-    testing::WriteFile(logs / "B.LOG", Log({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
-    testing::WriteFile(logs / "C.LOG", Log({Issue("NEW", 2), Issue("DEC", 3, true)}));
+    testing::WriteFile(logs / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
+    testing::WriteFile(logs / "B.LOG", SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
+    testing::WriteFile(logs / "C.LOG", SessionLog({Issue("NEW", 2), Issue("DEC", 3, true)}));
     const OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
     RunOptions options;
     options.OutputTkr = options.OutputPrn = options.LayoutVolumeHighLowClose = true;

@@ -60,6 +60,15 @@ inline std::string ColumnLine(std::string_view date, std::string_view volume, st
     return line;
 }
 
+// A captured session: a greeting, the menu prompt, the issues' lines and a
+// farewell.
+inline std::string SessionLog(const std::vector<std::vector<std::string>>& issues) {
+    std::vector<std::string> all = {"hello", "choice !"};
+    for (const auto& issue : issues) all.insert(all.end(), issue.begin(), issue.end());
+    all.push_back("bye");
+    return Lines(all);
+}
+
 struct RecordingHooks : RunHooks {
     struct Error {
         std::string path;
