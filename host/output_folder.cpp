@@ -112,9 +112,10 @@ OutputFolders::OutputFolders(DosFs& fs) : fs_(fs) {}
 OutputFolders::~OutputFolders() = default;
 
 int16_t OutputFolders::hold(std::string_view dosDir) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string dos = UpperAscii(CutAtNul(dosDir));
     if (dos.empty() || !IsSeparator(dos.back())) dos += '\\';
-    if (holds(dos)) return dos::kOk;
+    if (holdsLocked(dos)) return dos::kOk;
     std::filesystem::path hostDir;
     if (int16_t code = fs_.resolve(dos, hostDir)) return code;
     auto f = std::make_unique<Folder>();
@@ -127,6 +128,11 @@ int16_t OutputFolders::hold(std::string_view dosDir) {
 }
 
 bool OutputFolders::holds(std::string_view dosDir) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holdsLocked(dosDir);
+}
+
+bool OutputFolders::holdsLocked(std::string_view dosDir) const {
     std::string dos = UpperAscii(dosDir);
     if (dos.empty() || !IsSeparator(dos.back())) dos += '\\';
     for (const auto& f : folders_) {
@@ -135,7 +141,10 @@ bool OutputFolders::holds(std::string_view dosDir) const {
     return false;
 }
 
-void OutputFolders::release() { folders_.clear(); }
+void OutputFolders::release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    folders_.clear();
+}
 
 OutputFolders::Folder* OutputFolders::folderOf(std::string_view dosPath,
                                                std::string_view& name) const {
@@ -166,6 +175,7 @@ void OutputFolders::drop(Folder* f) {
 }
 
 int16_t OutputFolders::exists(std::string_view dosPath) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
     if (f == nullptr) {
@@ -178,6 +188,7 @@ int16_t OutputFolders::exists(std::string_view dosPath) {
 }
 
 int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = mode == OpenMode::Read ? nullptr : folderOf(dosPath, name);
     if (f != nullptr) return openIn(f, dosPath, name, mode, file, size);
@@ -205,8 +216,8 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
         }
         // Cut to nothing only once it is known to be a file that may be written.
         if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return general();
-        const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC |
-                          (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
+        const int flags =
+            O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
         File opened(sys::OpenAt(f->fd, host.c_str(), flags));
         if (!opened.isOpen()) {
             const int err = errno;
@@ -246,6 +257,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
 }
 
 int16_t OutputFolders::removeOutput(std::string_view dosPath) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
     if (f == nullptr) return fs_.removeOutput(dosPath);
@@ -253,6 +265,7 @@ int16_t OutputFolders::removeOutput(std::string_view dosPath) {
 }
 
 int16_t OutputFolders::deleteFile(std::string_view dosPath) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
     if (f == nullptr) return fs_.deleteFile(dosPath);
@@ -285,6 +298,7 @@ int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::strin
 }
 
 int16_t OutputFolders::moveIntoPlace(std::string_view from, std::string_view to, bool replace) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);
@@ -296,6 +310,7 @@ int16_t OutputFolders::moveIntoPlace(std::string_view from, std::string_view to,
 }
 
 int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);

@@ -17,13 +17,14 @@
 // go, and the rest of the run takes the general way. The calls answer as
 // DosFs's calls of the same names do, with one exception noted at open().
 //
-// An OutputFolders keeps no state beyond itself: one thread at a time may use
-// it (it is not guarded), and the DosFs it falls back to is used from that
-// thread too.
+// An OutputFolders keeps no state beyond itself. Its calls take one lock, so
+// that the writers of a run may use it together; the DosFs it falls back to
+// is used under that lock too, and by no other thread meanwhile.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,10 @@ class OutputFolders {
     int16_t renameIn(Folder*& f, std::string_view from, std::string_view to,
                      std::string_view fromName, std::string_view toName, bool removeFirst);
 
+    bool holdsLocked(std::string_view dosDir) const;
+
     DosFs& fs_;
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Folder>> folders_;
 };
 

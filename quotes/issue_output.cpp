@@ -59,6 +59,17 @@ void IssueOutput::failed(std::string_view path, int16_t code, FileAction action)
     reports_.outputFailed(path, code, action);
 }
 
+void IssueOutput::writeOut() {
+    if (issueFailed_) return;
+    if (files_.tkr.isOpen()) files_.tkr.writeOut();
+    if (files_.prn.isOpen()) files_.prn.writeOut();
+}
+
+void IssueOutput::abandon() {
+    files_.tkr.abandon();
+    files_.prn.abandon();
+}
+
 bool IssueOutput::finish(bool interrupted) {
     bool keep = !interrupted && !issueFailed_;
     bool ok = true;

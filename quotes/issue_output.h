@@ -45,6 +45,13 @@ class IssueOutput {
     // one too. Tells the files written and issueFinished. False when a file
     // could not be finished (told).
     bool finish(bool interrupted);
+    // Ahead of finish(false), on a writer that has to wait its turn for
+    // it: what the files buffer is written out. A failure is met by
+    // finish(), as it would have been there.
+    void writeOut();
+    // The files are as they were before the issue, and nothing is told: a
+    // writer's issue that an earlier failure of the run never lets finish.
+    void abandon();
     // A file of the current issue failed.
     bool issueFailed() const { return issueFailed_; }
     // The issue's name and the name of its files, from its header.

@@ -4,13 +4,14 @@
 
 namespace quotes {
 
-IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath, bool writerThread)
+IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath, int writers)
     : e_(engine),
       inputPath_(inputPath),
       layout_(ChosenLayout(engine.options)),
       output_(engine, *this) {
-    if (writerThread) {
-        thread_ = std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this));
+    if (writers > 0) {
+        thread_ =
+            std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this), writers);
     }
 }
 

@@ -27,8 +27,9 @@ namespace quotes {
 
 class IssueWriter : private OutputReports, private ReportTaker {
   public:
-    // With `writerThread`, the files are written on a thread of their own.
-    IssueWriter(Engine& engine, std::string_view inputPath, bool writerThread = false);
+    // With `writers`, the files are written on that many threads of their
+    // own.
+    IssueWriter(Engine& engine, std::string_view inputPath, int writers = 0);
     ~IssueWriter() override;
 
     const RunOptions& options() const { return e_.options; }

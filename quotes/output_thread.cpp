@@ -1,5 +1,8 @@
 #include "quotes/output_thread.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "quotes/issue_output.h"
 
 namespace quotes {
@@ -8,6 +11,7 @@ namespace quotes {
 class OutputThread::Reports : public OutputReports {
   public:
     std::vector<Report>* to = nullptr;
+    uint32_t unit = 0;
 
     void add(Report::Kind kind, std::string_view path = {}, int16_t code = 0,
              FileAction action = FileAction::Write, bool flag = false) {
@@ -17,6 +21,7 @@ class OutputThread::Reports : public OutputReports {
         r.code = code;
         r.action = action;
         r.flag = flag;
+        r.unit = unit;
     }
     void fileWritten(std::string_view path) override { add(Report::Written, path); }
     void outputFailed(std::string_view path, int16_t code, FileAction action) override {
@@ -47,20 +52,35 @@ class OutputThread::OpenHooks : public RunHooks {
     Reports& reports_;
 };
 
-OutputThread::OutputThread(Engine& engine, ReportTaker& taker)
+namespace {
+
+// The writer an issue goes to: the same for every issue of one file.
+int WriterOf(std::string_view header, int writers) {
+    if (writers == 1) return 0;
+    const std::string file = IssueFileName(IssueName(header));
+    return static_cast<int>(std::hash<std::string>{}(file) % static_cast<size_t>(writers));
+}
+
+}  // namespace
+
+OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
     : engine_(engine),
       taker_(taker),
       plan_(host::sys::CurrentFaultPlan()),
-      fs_(host::sys::CurrentFileSystem()) {
-    for (int i = 0; i < kBatches; ++i) {
+      fs_(host::sys::CurrentFileSystem()),
+      writers_(std::clamp(writers, 1, TkrJournal::kSlots)),
+      nextBatch_(static_cast<size_t>(writers_), 0) {
+    const int batches = kBatches + (writers_ - 1) * kBatchesPerWriter;
+    for (int i = 0; i < batches; ++i) {
         auto batch = std::make_unique<Batch>();
         batch->text.reserve(kBatchBytes + 4096);
         batch->commands.reserve(1024);
-        if (i != 0) returned_.push_back(batch.get());
+        batch->reports.resize(static_cast<size_t>(writers_));
+        if (i != 0) free_.push_back(batch.get());
         batches_.push_back(std::move(batch));
     }
     cur_ = batches_.front().get();
-    thread_ = std::thread([this] { work(); });
+    for (int w = 0; w < writers_; ++w) threads_.emplace_back([this, w] { work(w); });
 }
 
 OutputThread::~OutputThread() {
@@ -69,11 +89,25 @@ OutputThread::~OutputThread() {
         stop_ = true;
     }
     work_.notify_all();
-    thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(turnMutex_);
+        stopping_.store(true);
+    }
+    turn_.notify_all();
+    for (std::thread& t : threads_) t.join();
 }
 
-void OutputThread::push(Command::Kind kind, std::string_view text, const RunMark& mark,
-                        bool flag, int16_t code) {
+void OutputThread::push(Command::Kind kind, std::string_view text, const RunMark& mark, bool flag,
+                        int16_t code) {
+    std::vector<Unit>& units = cur_->units;
+    const auto at = static_cast<uint32_t>(cur_->commands.size());
+    if (kind == Command::Begin) {
+        issue_ = nextIssue_++;
+        writer_ = WriterOf(text, writers_);
+        units.push_back({at, at, issue_, writer_});
+    } else if (units.empty()) {
+        units.push_back({at, at, issue_, writer_});
+    }
     Command& c = cur_->commands.emplace_back();
     c.kind = kind;
     c.flag = flag;
@@ -83,6 +117,7 @@ void OutputThread::push(Command::Kind kind, std::string_view text, const RunMark
     c.listingOffset = c.listingLength = 0;
     c.mark = mark;
     cur_->text.append(text);
+    units.back().end = at + 1;
 }
 
 void OutputThread::begin(std::string_view header, const RunMark& mark) {
@@ -101,14 +136,12 @@ void OutputThread::headingPair(std::string_view a, std::string_view b) {
     push(Command::HeadingPair, b);
 }
 
-void OutputThread::freshStart(const std::array<std::string_view, 6>& before,
-                              const RunMark& mark) {
+void OutputThread::freshStart(const std::array<std::string_view, 6>& before, const RunMark& mark) {
     for (size_t i = 0; i + 1 < before.size(); ++i) push(Command::Text, before[i]);
     push(Command::FreshStart, before[5], mark);
 }
 
-void OutputThread::priceLine(std::string_view line, std::string_view listing,
-                             const RunMark& mark) {
+void OutputThread::priceLine(std::string_view line, std::string_view listing, const RunMark& mark) {
     const bool listed = listing.data() != nullptr;
     push(Command::Price, line, mark, listed);
     if (listed) {
@@ -129,20 +162,29 @@ void OutputThread::readError(int16_t code) { push(Command::ReadError, {}, {}, fa
 
 void OutputThread::handOver() {
     Batch* next = nullptr;
+    bool used = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        queue_.push_back(cur_);
-        ++busy_;
-        work_.notify_one();
-        done_.wait(lock, [&] { return !returned_.empty(); });
-        next = returned_.front();
-        returned_.pop_front();
+        cur_->pending = writers_;
+        handed_.push_back(cur_);
+        work_.notify_all();
+        if (!free_.empty()) {
+            next = free_.back();
+            free_.pop_back();
+        } else {
+            done_.wait(lock, [&] { return handed_.front()->pending == 0; });
+            next = handed_.front();
+            handed_.pop_front();
+            ++handedBase_;
+            used = true;
+        }
     }
     cur_ = next;
     issues_ = 0;
-    takeReports(*cur_);
+    if (used) takeReports(*cur_);
     cur_->text.clear();
     cur_->commands.clear();
+    cur_->units.clear();
     // What a very long line made a batch grow to goes back.
     if (cur_->text.capacity() > 4 * kBatchBytes) {
         cur_->text.shrink_to_fit();
@@ -153,10 +195,21 @@ void OutputThread::handOver() {
 void OutputThread::takeReports(Batch& batch) {
     // Taken out first: a report taken may end the program (a drive that did
     // not respond, answered with A), and the batch is used again.
-    std::vector<Report> reports;
+    std::vector<std::vector<Report>> reports(static_cast<size_t>(writers_));
     reports.swap(batch.reports);
-    for (const Report& r : reports) taker_.take(r);
-    reports.clear();
+    std::vector<size_t> at(reports.size(), 0);
+    for (uint32_t u = 0; u < batch.units.size() && !cut_; ++u) {
+        const auto w = static_cast<size_t>(batch.units[u].writer);
+        std::vector<Report>& from = reports[w];
+        // What the failing issue told is taken whole; nothing after it.
+        bool failure = false;
+        for (; at[w] < from.size() && from[at[w]].unit == u; ++at[w]) {
+            failure = failure || from[at[w]].kind == Report::Restore;
+            taker_.take(from[at[w]]);
+        }
+        cut_ = failure;
+    }
+    for (auto& r : reports) r.clear();
     batch.reports.swap(reports);
 }
 
@@ -165,60 +218,110 @@ void OutputThread::drain() {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!cur_->commands.empty()) {
-            queue_.push_back(cur_);
-            ++busy_;
-            work_.notify_one();
+            cur_->pending = writers_;
+            handed_.push_back(cur_);
+            work_.notify_all();
             cur_ = nullptr;
         }
-        done_.wait(lock, [&] { return busy_ == 0; });
-        done.swap(returned_);
+        done_.wait(lock, [&] {
+            return std::all_of(handed_.begin(), handed_.end(),
+                               [](const Batch* b) { return b->pending == 0; });
+        });
+        done.swap(handed_);
+        handedBase_ += static_cast<int64_t>(done.size());
     }
-    // Every batch is back now: the writer waits for more.
+    // Every batch is back now: the writers wait for more.
+    for (Batch* b : done) takeReports(*b);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (Batch* b : done) {
         b->text.clear();
         b->commands.clear();
-    }
-    std::deque<Batch*> pending = done;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        returned_ = std::move(done);
+        b->units.clear();
         if (cur_ == nullptr) {
-            cur_ = returned_.back();
-            returned_.pop_back();
+            cur_ = b;
+        } else {
+            free_.push_back(b);
         }
     }
+    if (cur_ == nullptr) {
+        cur_ = free_.back();
+        free_.pop_back();
+    }
     issues_ = 0;
-    for (Batch* b : pending) takeReports(*b);
 }
 
-void OutputThread::work() {
+bool OutputThread::awaitTurn(int64_t issue) {
+    if (issue < 0) return !stopping_.load();  // before the first issue
+    auto ready = [&] {
+        return finished_.load() >= issue || failedIssue_.load() < issue || stopping_.load();
+    };
+    // The issue before is usually about to finish: a short spin saves the
+    // sleep and the wake.
+    for (int i = 0; i < 200 && !ready(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    if (!ready()) {
+        std::unique_lock<std::mutex> lock(turnMutex_);
+        ++turnWaiters_;
+        turn_.wait(lock, ready);
+        --turnWaiters_;
+    }
+    return finished_.load() == issue && failedIssue_.load() > issue && !stopping_.load();
+}
+
+void OutputThread::finished(int64_t issue) {
+    finished_.store(issue + 1);
+    if (turnWaiters_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(turnMutex_); }
+        turn_.notify_all();
+    }
+}
+
+void OutputThread::failedAt(int64_t issue) {
+    {
+        std::lock_guard<std::mutex> lock(turnMutex_);
+        int64_t was = failedIssue_.load();
+        while (issue < was && !failedIssue_.compare_exchange_weak(was, issue)) {
+        }
+    }
+    turn_.notify_all();
+    failed_.store(true, std::memory_order_release);
+}
+
+void OutputThread::work(int writer) {
     host::sys::SetFaultPlan(plan_);
     host::sys::SetFileSystem(fs_);
     {
         Reports reports;
         OpenHooks hooks(reports);
         RunState state;
-        // The run's journal and output folders are this thread's until the
-        // end of the input.
-        Engine engine{engine_.fs,     engine_.options, engine_.paths, state, hooks,
-                      engine_.journal, engine_.folders};
+        // The run's journal and output folders are the writers' until the
+        // end of the input; each appends through a journal slot of its own.
+        Engine engine{engine_.fs, engine_.options, engine_.paths,   state,
+                      hooks,      engine_.journal, engine_.folders, writer};
         IssueOutput out(engine, reports);
+        bool going = true;
+        int64_t next = 0;
         while (true) {
             Batch* batch = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                work_.wait(lock, [&] {
+                    return stop_ || next < handedBase_ + static_cast<int64_t>(handed_.size());
+                });
                 if (stop_) break;
-                batch = queue_.front();
-                queue_.pop_front();
+                batch = handed_[static_cast<size_t>(next - handedBase_)];
             }
-            if (!failed_.load(std::memory_order_relaxed)) run(*batch, out, reports);
+            ++next;
+            if (going) going = run(*batch, writer, out, reports);
+            bool last = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                returned_.push_back(batch);
-                --busy_;
+                last = --batch->pending == 0;
             }
-            done_.notify_all();
+            if (last) done_.notify_all();
         }
         // An issue still open is taken back as `out` goes.
     }
@@ -226,68 +329,97 @@ void OutputThread::work() {
     host::sys::SetFileSystem(nullptr);
 }
 
-void OutputThread::run(Batch& batch, IssueOutput& out, Reports& reports) {
-    reports.to = &batch.reports;
+bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& reports) {
+    std::vector<Report>& told = batch.reports[static_cast<size_t>(writer)];
+    reports.to = &told;
     auto text = [&](uint32_t offset, uint32_t length) {
         return std::string_view(batch.text).substr(offset, length);
     };
     std::array<std::string_view, 6> stash;
     size_t stashed = 0;
-    for (const Command& c : batch.commands) {
-        const size_t reportsBefore = batch.reports.size();
-        bool ok = true;
-        bool tableEnds = false;  // a failure within a table ends it
-        switch (c.kind) {
-            case Command::Begin:
-                ok = out.begin(text(c.offset, c.length));
-                break;
-            case Command::Text:
-                stash[stashed++] = text(c.offset, c.length);
-                break;
-            case Command::HeaderLines:
-                out.firstHeaderLines(stash[0], stash[1], text(c.offset, c.length));
-                stashed = 0;
-                break;
-            case Command::HeadingPair:
-                out.headingPair(stash[0], text(c.offset, c.length));
-                stashed = 0;
-                break;
-            case Command::FreshStart:
-                stash[5] = text(c.offset, c.length);
-                stashed = 0;
-                ok = out.freshStart(stash);
-                tableEnds = !ok;
-                break;
-            case Command::Price:
-                ok = out.priceLine(text(c.offset, c.length),
-                                   c.flag ? text(c.listingOffset, c.listingLength)
-                                          : std::string_view());
-                tableEnds = !ok;
-                break;
-            case Command::Finish:
-                ok = out.finish(c.flag);
+    for (uint32_t u = 0; u < batch.units.size(); ++u) {
+        const Unit& unit = batch.units[u];
+        if (unit.writer != writer) continue;
+        if (unit.issue > failedIssue_.load()) {
+            // An earlier issue failed: this one never began for the run.
+            out.abandon();
+            return false;
+        }
+        reports.unit = u;
+        bool turn = false;  // every issue before this one is finished
+        for (uint32_t i = unit.first; i < unit.end; ++i) {
+            const Command& c = batch.commands[i];
+            const size_t reportsBefore = told.size();
+            bool ok = true;
+            bool tableEnds = false;  // a failure within a table ends it
+            switch (c.kind) {
+                case Command::Begin:
+                    ok = out.begin(text(c.offset, c.length));
+                    break;
+                case Command::Text:
+                    stash[stashed++] = text(c.offset, c.length);
+                    break;
+                case Command::HeaderLines:
+                    out.firstHeaderLines(stash[0], stash[1], text(c.offset, c.length));
+                    stashed = 0;
+                    break;
+                case Command::HeadingPair:
+                    out.headingPair(stash[0], text(c.offset, c.length));
+                    stashed = 0;
+                    break;
+                case Command::FreshStart:
+                    stash[5] = text(c.offset, c.length);
+                    stashed = 0;
+                    ok = out.freshStart(stash);
+                    tableEnds = !ok;
+                    break;
+                case Command::Price:
+                    ok = out.priceLine(
+                        text(c.offset, c.length),
+                        c.flag ? text(c.listingOffset, c.listingLength) : std::string_view());
+                    tableEnds = !ok;
+                    break;
+                case Command::Finish:
+                    // The writing goes on beside the other writers; the
+                    // finishing waits for the issues before.
+                    if (writers_ > 1 && !c.flag) out.writeOut();
+                    if (!awaitTurn(unit.issue)) {
+                        out.abandon();
+                        return false;
+                    }
+                    turn = true;
+                    ok = out.finish(c.flag);
+                    reports.add(Report::Flush);
+                    if (ok) finished(unit.issue);
+                    break;
+                case Command::Beep:
+                    reports.add(Report::Beep);
+                    break;
+                case Command::ReadError:
+                    reports.add(Report::ReadError, {}, c.code);
+                    break;
+            }
+            if (ok) continue;
+            // A failure is the run's only once every issue before it is
+            // finished; one of them may fail first.
+            if (!turn && !awaitTurn(unit.issue)) {
+                out.abandon();
+                return false;
+            }
+            if (tableEnds) {
+                out.finish(false);
                 reports.add(Report::Flush);
-                break;
-            case Command::Beep:
-                reports.add(Report::Beep);
-                break;
-            case Command::ReadError:
-                reports.add(Report::ReadError, {}, c.code);
-                break;
+            }
+            Report restore;
+            restore.kind = Report::Restore;
+            restore.mark = c.mark;
+            restore.unit = u;
+            told.insert(told.begin() + static_cast<ptrdiff_t>(reportsBefore), std::move(restore));
+            failedAt(unit.issue);
+            return false;
         }
-        if (ok) continue;
-        if (tableEnds) {
-            out.finish(false);
-            reports.add(Report::Flush);
-        }
-        Report restore;
-        restore.kind = Report::Restore;
-        restore.mark = c.mark;
-        batch.reports.insert(batch.reports.begin() + static_cast<ptrdiff_t>(reportsBefore),
-                             std::move(restore));
-        failed_.store(true, std::memory_order_release);
-        return;
     }
+    return true;
 }
 
 }  // namespace quotes

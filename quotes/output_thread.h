@@ -10,10 +10,17 @@
 // order, so that the hooks run there. Few batches are in flight, and few
 // issues in each: memory stays small, and a run ends soon after Esc.
 //
-// A failure stops the writer at the failing command; nothing queued after
-// it is done. Its report carries the run's counters as they stood at that
-// command, so that the run can be put back to the point where a single
-// thread would have stopped.
+// The work may be shared by several writers, each issue going to the writer
+// its file name picks (so that the issues of one file keep their order).
+// They open and write the files of their issues side by side, but an issue
+// is finished, and a failure is taken as the run's, only in input order:
+// once every issue before it is finished. The files are then at any moment
+// what one writer leaves, and a failure is met where it would have been.
+//
+// A failure stops the work at the failing command; nothing queued after it
+// is done, and what a later issue had begun is taken back. Its report
+// carries the run's counters as they stood at that command, so that the run
+// can be put back to the point where a single thread would have stopped.
 #pragma once
 
 #include <array>
@@ -44,15 +51,15 @@ struct RunMark {
 // What the file work told, in the order it was done.
 struct Report {
     enum Kind : uint8_t {
-        Restore,     // a failure follows: the counters go back to `mark`
-        Written,     // path: an output file is complete
-        Failed,      // path, code, action: an output file failed
-        OpenFailed,  // path, code: an output file could not be opened
-        DriveFailed, // path, code: the drive of an output file did not respond
+        Restore,      // a failure follows: the counters go back to `mark`
+        Written,      // path: an output file is complete
+        Failed,       // path, code, action: an output file failed
+        OpenFailed,   // path, code: an output file could not be opened
+        DriveFailed,  // path, code: the drive of an output file did not respond
         Beep,
-        Finished,    // flag: the issue's output was discarded
-        Flush,       // the end of a table: the keyboard is flushed
-        ReadError,   // code: the input could not be read further
+        Finished,   // flag: the issue's output was discarded
+        Flush,      // the end of a table: the keyboard is flushed
+        ReadError,  // code: the input could not be read further
     };
     Kind kind = Restore;
     bool flag = false;
@@ -60,6 +67,7 @@ struct Report {
     int16_t code = 0;
     std::string path;
     RunMark mark;
+    uint32_t unit = 0;  // the part of its batch the report belongs to
 };
 
 class ReportTaker {
@@ -70,10 +78,11 @@ class ReportTaker {
 
 class OutputThread {
   public:
-    // Starts the writer thread, which makes its host file calls as the
-    // calling thread would (its fault plan and file system).
-    OutputThread(Engine& engine, ReportTaker& taker);
-    // Stops the writer: what is queued is dropped, an issue still open is
+    // Starts `writers` writer threads (1 to TkrJournal::kSlots), which make
+    // their host file calls as the calling thread would (its fault plan and
+    // file system).
+    OutputThread(Engine& engine, ReportTaker& taker, int writers = 1);
+    // Stops the writers: what is queued is dropped, an issue still open is
     // taken back.
     ~OutputThread();
     OutputThread(const OutputThread&) = delete;
@@ -107,11 +116,22 @@ class OutputThread {
     static constexpr size_t kBatchCommands = 8192;
     static constexpr int kBatchIssues = 16;
     static constexpr int kBatches = 4;
+    // Each writer beyond the first adds this many.
+    static constexpr int kBatchesPerWriter = 2;
 
   private:
     struct Command {
-        enum Kind : uint8_t { Begin, Text, HeaderLines, HeadingPair, FreshStart, Price, Finish,
-                              Beep, ReadError };
+        enum Kind : uint8_t {
+            Begin,
+            Text,
+            HeaderLines,
+            HeadingPair,
+            FreshStart,
+            Price,
+            Finish,
+            Beep,
+            ReadError
+        };
         Kind kind;
         bool flag;  // Finish: interrupted; Price: has a listing
         int16_t code;
@@ -119,10 +139,20 @@ class OutputThread {
         uint32_t listingOffset, listingLength;
         RunMark mark;
     };
+    // The commands of one issue in a batch (from its header to the next),
+    // or of its part there when it began in an earlier batch; those before
+    // the first header have no issue (-1).
+    struct Unit {
+        uint32_t first, end;  // commands
+        int64_t issue;        // the issue's number in the input, from 0
+        int writer;
+    };
     struct Batch {
         std::string text;
         std::vector<Command> commands;
-        std::vector<Report> reports;
+        std::vector<Unit> units;
+        std::vector<std::vector<Report>> reports;  // by writer, in unit order
+        int pending = 0;                           // writers that have not gone through it yet
     };
     class Reports;
     class OpenHooks;
@@ -131,26 +161,48 @@ class OutputThread {
               bool flag = false, int16_t code = 0);
     void handOver();
     void takeReports(Batch& batch);
-    void work();
-    void run(Batch& batch, class IssueOutput& out, Reports& reports);
+    void work(int writer);
+    // What one writer does of a batch; false once it has stopped.
+    bool run(Batch& batch, int writer, class IssueOutput& out, Reports& reports);
+    // Waits until every issue before `issue` is finished: true then; false
+    // when an earlier one failed (or the writers stop), and `issue` must
+    // not finish.
+    bool awaitTurn(int64_t issue);
+    void finished(int64_t issue);
+    void failedAt(int64_t issue);
 
     Engine& engine_;
     ReportTaker& taker_;
     host::sys::FaultPlan* const plan_;
     host::sys::FileSystem* const fs_;
+    const int writers_;
 
     std::vector<std::unique_ptr<Batch>> batches_;
-    Batch* cur_;     // being filled by the thread that reads
-    int issues_ = 0;  // headers in cur_
+    Batch* cur_;          // being filled by the thread that reads
+    int issues_ = 0;      // headers in cur_
+    int64_t issue_ = -1;  // the issue of the commands pushed
+    int writer_ = 0;      // and its writer
+    int64_t nextIssue_ = 0;
+    bool cut_ = false;  // a failure was taken: what follows it is not
 
     std::mutex mutex_;
     std::condition_variable work_, done_;
-    std::deque<Batch*> queue_;     // handed over, not yet done
-    std::deque<Batch*> returned_;  // done, in order, their reports not yet taken
-    int busy_ = 0;                 // handed over and not yet returned
+    std::vector<Batch*> free_;        // to be filled, no reports in them
+    std::deque<Batch*> handed_;       // handed over, in order, their reports not yet taken
+    int64_t handedBase_ = 0;          // the number of handed_.front() in the run's batches
+    std::vector<int64_t> nextBatch_;  // by writer: the number of the batch it goes to next
     bool stop_ = false;
     std::atomic<bool> failed_{false};
-    std::thread thread_;
+
+    // Finishing in input order.
+    std::atomic<int64_t> finished_{0};  // issues finished, all before this one
+    std::atomic<int64_t> failedIssue_{INT64_MAX};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> turnWaiters_{0};
+    std::mutex turnMutex_;
+    std::condition_variable turn_;
+
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace quotes

@@ -686,6 +686,14 @@ int MachineJobs() {
 
 ParallelStats LastParallelStats() { return lastStats; }
 
+int WritersFor(const RunOptions& o) {
+    if (o.Jobs <= 2) return 1;
+    if (o.Writers > 0) return std::min(o.Writers, o.Jobs - 1);
+    // Writing costs about what reading does; a quarter of the jobs, and no
+    // more than a few (they take turns at finishing each issue).
+    return std::clamp(o.Jobs / 4, 1, 4);
+}
+
 void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {
     lastStats = {};
     const RunOptions& o = engine.options;
@@ -697,15 +705,18 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
     const bool small = o.Jobs <= 1 || input.size(size) != 0 || size <= piece;
     const bool straight = small || oneTable || engine.hooks.WantsRecords();
     // Two jobs: one reads, one writes. More: the pieces are read on all but
-    // the writer's.
-    IssueWriter writer(engine, dosPath, !straight);
+    // the writers'. Several writers share the run's output folders, which
+    // guard the DOS file system they fall back to; without them, one writer.
+    const int writers = straight ? 0 : engine.folders != nullptr ? WritersFor(o) : 1;
+    IssueWriter writer(engine, dosPath, writers);
     lastStats.writerThread = !straight;
+    lastStats.writers = writers;
     if (straight || o.Jobs == 2) {
         host::LineReader lines(input);
         CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);
         reader.run();
     } else {
-        ParallelRead(engine, writer, input, o.Jobs - 1).run();
+        ParallelRead(engine, writer, input, std::max(1, o.Jobs - writers)).run();
     }
     writer.finishInput();
 }

@@ -34,6 +34,10 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
 // The jobs the machine offers this process (the processors it may run on).
 int MachineJobs();
 
+// The writer threads a large input read with the options' jobs has, when
+// the run holds its output folders (one otherwise).
+int WritersFor(const RunOptions& options);
+
 // What the last ReadCaptureFile on this thread did, for tests: the pieces
 // committed from parallel reading, whether straight reading took over part
 // of the file after pieces had been cut, and whether the files were written
@@ -42,6 +46,7 @@ struct ParallelStats {
     int piecesCommitted = 0;
     bool fellBack = false;
     bool writerThread = false;
+    int writers = 0;  // threads that wrote the files
 };
 ParallelStats LastParallelStats();
 

@@ -313,13 +313,14 @@ bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) 
     if (engine.options.OutputTkr) {
         // The journal writes through the folders it was first given, so the
         // engine's journal goes only with the engine's folders.
-        TkrJournal& journal =
-            engine.journal && engine.folders ? *engine.journal : files.ownJournal;
-        int16_t code = files.tkr.open(out, tkrName, files.newFile, journal);
+        const bool runJournal = engine.journal && engine.folders;
+        TkrJournal& journal = runJournal ? *engine.journal : files.ownJournal;
+        const int slot = runJournal ? engine.journalSlot : 0;
+        int16_t code = files.tkr.open(out, tkrName, files.newFile, journal, slot);
         if (code == host::dos::kFileNotFound && !files.newFile && out.exists(tkrName) != 0) {
             // Removed since the run looked: a new file after all.
             files.newFile = true;
-            code = files.tkr.open(out, tkrName, true, journal);
+            code = files.tkr.open(out, tkrName, true, journal, slot);
         }
         if (code != 0) {
             OpenFailed(engine, files, tkrName, code);

@@ -49,6 +49,9 @@ struct RunOptions {
     // the same whatever they are.
     int Jobs = 1;
     size_t PieceBytes = 0;
+    // Of the Jobs, the threads that write the files when there are more
+    // than two (0: the engine's choice).
+    int Writers = 0;
 };
 
 // Where the issue files go: DOS directories, upper case, ending with a backslash.

@@ -18,8 +18,9 @@ int16_t EntryExists(host::DosFs& fs, std::string_view dosPath) {
 }
 
 int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
-                      TkrJournal& journal) {
+                      TkrJournal& journal, int slot) {
     abandon();
+    slot_ = slot;
     out_ = &out;
     journal_ = &journal;
     path_.assign(dosPath);
@@ -38,11 +39,11 @@ int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool n
     } else {
         temporary_.clear();
         code = file_.open(out, dosPath, host::OpenMode::Append, &sizeBefore_);
-        if (code == 0) code = journal.record(out, dosPath, sizeBefore_);
+        if (code == 0) code = journal.record(out, dosPath, sizeBefore_, slot_);
     }
     if (code != 0) {
         file_.close();
-        if (!newFile_) journal.clear();
+        if (!newFile_) journal.clear(slot_);
         return code;
     }
     active_ = true;
@@ -90,7 +91,7 @@ int16_t TkrFile::finish() {
         abandon();
         return code;
     }
-    if (!newFile_) journal_->clear();
+    if (!newFile_) journal_->clear(slot_);
     active_ = false;
     return 0;
 }
@@ -107,7 +108,7 @@ void TkrFile::abandon() {
     // journal stays, and the next run cuts the file back.
     const int16_t code = file_.truncate(sizeBefore_);
     file_.close();
-    if (code == 0) journal_->clear();
+    if (code == 0) journal_->clear(slot_);
 }
 
 }  // namespace quotes

@@ -32,9 +32,10 @@ class TkrFile {
     // An issue still open is abandoned.
     ~TkrFile() { abandon(); }
 
-    // At the issue header: `newFile` when nothing of that name existed.
+    // At the issue header: `newFile` when nothing of that name existed. An
+    // existing file is recorded in the journal's `slot`.
     int16_t open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
-                 TkrJournal& journal);
+                 TkrJournal& journal, int slot = 0);
     bool isOpen() const { return active_; }
     // The TKR file's own name (also while it is written under its temporary).
     const std::string& path() const { return path_; }
@@ -58,6 +59,9 @@ class TkrFile {
     // Whether a price line of this issue has gone into the file.
     bool hasPriceLines() const { return priceLines_; }
 
+    // Writes out what is buffered, ahead of finish(): a failure is kept for
+    // finish() to meet.
+    void writeOut() { file_.writeOut(); }
     // The issue's table is finished: a new file gets its name, lines
     // appended to an existing one are made durable. Returns 0, or the first
     // failure; the file is then as it was before the issue (abandoned).
@@ -74,6 +78,7 @@ class TkrFile {
     std::string path_;
     std::string temporary_;  // a new file's name while it is written
     uint64_t sizeBefore_ = 0;
+    int slot_ = 0;
     bool newFile_ = false;
     bool active_ = false;
     bool priceLines_ = false;

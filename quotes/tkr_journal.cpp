@@ -63,28 +63,17 @@ int16_t ReadSmallFile(host::DosFs& fs, const std::string& path, std::string& tex
     char buffer[512];
     int16_t code = 0;
     long n;
-    while ((n = file.read(buffer, sizeof buffer, code)) > 0 && text.size() < 4096) {
+    while ((n = file.read(buffer, sizeof buffer, code)) > 0 &&
+           text.size() < TkrJournal::kSlots * kRecordBytes) {
         text.append(buffer, static_cast<size_t>(n));
     }
     return n < 0 ? code : 0;
 }
 
-// Cuts the journal's file back to the size recorded.
-int16_t RollBack(host::DosFs& fs, std::string_view folder, const std::string& journalPath,
-                 std::string& failedPath) {
-    std::string text;
-    int16_t code = ReadSmallFile(fs, journalPath, text);
-    if (code == host::dos::kFileNotFound) return 0;
-    if (code != 0) {
-        failedPath = journalPath;
-        return code;
-    }
-    std::string name;
-    uint64_t size = 0;
-    if (!ParseJournal(text, name, size)) return 0;
-    const std::string path = std::string(folder) + name;
+// Cuts a file named in the journal back to the size recorded.
+int16_t CutBack(host::DosFs& fs, const std::string& path, uint64_t size, std::string& failedPath) {
     host::File file;
-    code = fs.open(path, host::OpenMode::Read, file);
+    int16_t code = fs.open(path, host::OpenMode::Read, file);
     if (code == host::dos::kFileNotFound) return 0;  // removed since: nothing to cut
     uint64_t now = 0;
     if (code == 0) code = file.size(now);
@@ -96,6 +85,29 @@ int16_t RollBack(host::DosFs& fs, std::string_view folder, const std::string& jo
     }
     if (code != 0) failedPath = path;
     return code;
+}
+
+// Cuts every file the journal names back to the size recorded.
+int16_t RollBack(host::DosFs& fs, std::string_view folder, const std::string& journalPath,
+                 std::string& failedPath) {
+    std::string text;
+    int16_t code = ReadSmallFile(fs, journalPath, text);
+    if (code == host::dos::kFileNotFound) return 0;
+    if (code != 0) {
+        failedPath = journalPath;
+        return code;
+    }
+    // One record per slot; one cut short or blank names nothing.
+    std::string_view records(text);
+    while (!records.empty()) {
+        const std::string_view record = records.substr(0, kRecordBytes);
+        records.remove_prefix(record.size());
+        std::string name;
+        uint64_t size = 0;
+        if (!ParseJournal(record, name, size)) continue;
+        if (int16_t c = CutBack(fs, std::string(folder) + name, size, failedPath)) return c;
+    }
+    return 0;
 }
 
 // Removes the temporaries of one kind left in a folder.
@@ -137,31 +149,39 @@ std::string WithExtension(std::string_view dosPath, std::string_view extension) 
     return path;
 }
 
-int16_t TkrJournal::record(host::OutputFolders& out, std::string_view dosPath, uint64_t size) {
+int16_t TkrJournal::record(host::OutputFolders& out, std::string_view dosPath, uint64_t size,
+                           int slot) {
     const std::string journalPath = std::string(FolderOf(dosPath)) + std::string(kJournalName);
-    if (!path_.empty() && path_ != journalPath) close();
+    const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!path_.empty() && path_ != journalPath) closeFile();
     out_ = &out;
     path_ = journalPath;
-    const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
     if (!file_.isOpen()) {
         if (int16_t code = out.open(journalPath, host::OpenMode::CreateTruncate, file_)) {
             path_.clear();
             return code;
         }
     }
-    return file_.writeAt(text.data(), text.size(), 0);
+    return file_.writeAt(text.data(), text.size(), uint64_t(slot) * kRecordBytes);
 }
 
-void TkrJournal::clear() {
+void TkrJournal::clear(int slot) {
+    // An empty slot names nothing. It is not made durable: should the entry
+    // come back after a power cut, the finished issue is taken away whole,
+    // which leaves the file as it was before it.
+    static const std::string blank(kRecordBytes, ' ');
+    std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty()) return;
-    // An empty journal names nothing. It is not made durable: should the
-    // entry come back after a power cut, the finished issue is taken away
-    // whole, which leaves the file as it was before it.
-    const std::string blank(kRecordBytes, ' ');
-    if (file_.isOpen()) file_.writeAt(blank.data(), blank.size(), 0);
+    if (file_.isOpen()) file_.writeAt(blank.data(), blank.size(), uint64_t(slot) * kRecordBytes);
 }
 
 void TkrJournal::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeFile();
+}
+
+void TkrJournal::closeFile() {
     if (path_.empty()) return;
     file_.close();
     out_->deleteFile(path_);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,11 @@ std::string_view FolderOf(std::string_view dosPath);
 // "C:\TKR\IBM.TK$".
 std::string WithExtension(std::string_view dosPath, std::string_view extension);
 
-// The journal of one TKR folder during a run: at most one entry, the file
-// being appended to and its size before.
+// The journal of one TKR folder during a run: an entry for each file being
+// appended to, with its size before. Each writer of the run has a slot of
+// its own (0 when there is one), so several files may be appended to at
+// once; a slot holds at most one entry. The calls may come from several
+// threads.
 class TkrJournal {
   public:
     TkrJournal() = default;
@@ -42,13 +46,20 @@ class TkrJournal {
 
     // Records that `dosPath` held `size` bytes. Not synced: a process that
     // dies leaves it to the next run all the same (see ProcessFiles).
-    int16_t record(host::OutputFolders& out, std::string_view dosPath, uint64_t size);
-    // The entry is done with (the issue finished, or its file was cut back).
-    void clear();
+    int16_t record(host::OutputFolders& out, std::string_view dosPath, uint64_t size,
+                   int slot = 0);
+    // The slot's entry is done with (the issue finished, or its file was cut
+    // back).
+    void clear(int slot = 0);
+    // The slots a journal file holds at most.
+    static constexpr int kSlots = 32;
     // Removes the journal file, as at the end of a run.
     void close();
 
   private:
+    void closeFile();
+
+    std::mutex mutex_;  // the journal file's opening and closing
     host::OutputFolders* out_ = nullptr;
     std::string path_;  // of the journal file, while there is one
     // Kept open, and written over in place: a file cut to nothing and
@@ -56,8 +67,8 @@ class TkrJournal {
     host::File file_;
 };
 
-// Puts a TKR folder back after a run that died: a file named in its journal
-// is cut back to the size recorded, and the journal and every temporary of
+// Puts a TKR folder back after a run that died: each file named in its
+// journal is cut back to the size recorded, and the journal and every temporary of
 // the folder (TKR and PRN) are removed. Returns 0, or the code of what
 // failed with `failedPath` naming the file.
 int16_t RecoverFolder(host::DosFs& fs, std::string_view folder, std::string& failedPath);

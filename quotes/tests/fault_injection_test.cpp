@@ -4,6 +4,7 @@
 // leaves no temporary or journal behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -19,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ColumnLine;
-using testing::SessionLog;
 using testing::Lines;
 using testing::RecordingHooks;
+using testing::SessionLog;
 
 const std::string kRule = "--------- ------------   ----------  ----------  ----------";
 
@@ -68,6 +69,26 @@ struct EndStates {
     std::map<int, std::set<EndState>> exact, withoutInput;
 };
 
+// A journal left behind (its removal failed) as the entries it holds: the
+// writers of a run each have a slot in it, so where an entry stands and how
+// many empty slots there are depends on how many wrote.
+tally_test::FolderImage WithJournalEntries(tally_test::FolderImage image) {
+    const auto it = image.find(std::string(kJournalName));
+    if (it == image.end()) return image;
+    std::vector<std::string> entries;
+    for (size_t at = 0; at < it->second.size(); at += 128) {
+        std::string record = it->second.substr(at, 128);
+        // A slot never written reads as NULs, like one cleared as blanks.
+        if (record.find_first_not_of(std::string(" \0", 2)) != std::string::npos) {
+            entries.push_back(record);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    it->second.clear();
+    for (const std::string& e : entries) it->second += e;
+    return image;
+}
+
 EndState WithoutInput(EndState state) {
     state.bytesRead = 0;
     state.end = InputState::Running;
@@ -79,12 +100,13 @@ EndState WithoutInput(EndState state) {
 // `collect`; with `single`, each end state must be one of those: the writer
 // thread stops where one thread would have stopped.
 void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
-                 const EndStates* single = nullptr) {
+                 const EndStates* single = nullptr, int writers = 0) {
     tally_test::TempDir tmp;
     const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
     fs::create_directories(logs);
     testing::WriteFile(logs / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
-    testing::WriteFile(logs / "B.LOG", SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
+    testing::WriteFile(logs / "B.LOG",
+                       SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
     testing::WriteFile(logs / "C.LOG", SessionLog({Issue("NEW", 2), Issue("DEC", 3, true)}));
     const OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
     RunOptions options;
@@ -92,6 +114,7 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
     options.LogMarked = true;
     options.Jobs = jobs;
     options.PieceBytes = pieceBytes;
+    options.Writers = writers;
     const std::vector<std::string> inputs = {"C:\\LOG\\B.LOG", "C:\\LOG\\C.LOG"};
 
     RunState state;
@@ -110,6 +133,9 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
     run(inputs);
     ASSERT_TRUE(hooks.errors.empty());
     ASSERT_EQ(LastParallelStats().writerThread, jobs >= 2);
+    if (writers > 0) {
+        ASSERT_EQ(LastParallelStats().writers, writers);
+    }
     const auto tkrComplete = tally_test::ImageOf(tkr), prnComplete = tally_test::ImageOf(prn);
     ASSERT_EQ(tkrComplete.size(), 5u);
 
@@ -143,10 +169,22 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
             if (err == EINTR && failed) {
                 EXPECT_FALSE(told) << where << ": EINTR is retried";
             }
-            EndState now{tkrNow, prnNow, state.IssueCount, state.QuoteCount, state.FileErrors,
-                         hooks.lastIssueCount, hooks.lastQuoteCount, state.BytesRead,
-                         state.EndState, state.RunHalted, hooks.beeps, hooks.flushes,
-                         {}, hooks.driveErrors, hooks.written, hooks.finished};
+            EndState now{WithJournalEntries(tkrNow),
+                         prnNow,
+                         state.IssueCount,
+                         state.QuoteCount,
+                         state.FileErrors,
+                         hooks.lastIssueCount,
+                         hooks.lastQuoteCount,
+                         state.BytesRead,
+                         state.EndState,
+                         state.RunHalted,
+                         hooks.beeps,
+                         hooks.flushes,
+                         {},
+                         hooks.driveErrors,
+                         hooks.written,
+                         hooks.finished};
             for (const auto& e : hooks.errors) {
                 now.errors.push_back(e.path + " " + std::to_string(e.code) + " " +
                                      std::to_string(static_cast<int>(e.action)));
@@ -193,6 +231,15 @@ TEST(FaultInjection, EveryFailingFileCallOfARunReadInPieces) {
     EndStates single;
     SweepTheRun(1, 0, &single);
     SweepTheRun(3, 40, nullptr, &single);
+}
+
+// Several writers open and write the files of their issues side by side and
+// finish them in input order: a failure anywhere leaves what one thread
+// leaves.
+TEST(FaultInjection, EveryFailingFileCallOfARunWrittenOnSeveralThreads) {
+    EndStates single;
+    SweepTheRun(1, 0, &single);
+    SweepTheRun(5, 40, nullptr, &single, 3);
 }
 
 }  // namespace

@@ -161,8 +161,14 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     RunState state;
     RecordingHooks hooks;
     hooks.escAtCall = escAtCall;
-    Engine engine{fs, options, paths, state, hooks};
+    // The output folders held and the journal, as a run has them.
+    host::OutputFolders folders(fs);
+    EXPECT_EQ(folders.hold(paths.tkrPath), 0);
+    EXPECT_EQ(folders.hold(paths.prnPath), 0);
+    TkrJournal journal;
+    Engine engine{fs, options, paths, state, hooks, &journal, &folders};
     ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    journal.close();
 
     Outcome out;
     out.stats = LastParallelStats();
@@ -237,6 +243,8 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                     const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
                     ExpectSame(straight, pieces);
                     EXPECT_TRUE(pieces.stats.writerThread);
+                    // Many jobs: several threads write.
+                    EXPECT_EQ(pieces.stats.writers > 1, jobs >= 8);
                     // Two jobs read straight and write on the other thread.
                     // Small pieces: several really were read apart.
                     if (jobs >= 3 && pieceBytes <= 700) {
@@ -266,7 +274,7 @@ TEST(PiecesAndEsc, StopAtTheSameLineAsTheStraightReader) {
         SCOPED_TRACE("Esc at look " + std::to_string(escAt));
         const Outcome straight = ReadSession(session, kChoices[0], 1, 0, escAt);
         EXPECT_EQ(straight.endState, InputState::Interrupted);
-        for (int jobs : {2, 4}) {
+        for (int jobs : {2, 4, 16}) {
             const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500, escAt);
             EXPECT_TRUE(threaded.stats.writerThread);
             ExpectSame(straight, threaded);
@@ -283,7 +291,7 @@ TEST(PiecesAndFailures, AFileThatCannotBeFinishedStopsAtTheSameIssue) {
     ASSERT_TRUE(whole.files.contains("PRN/" + blocked));
     const Outcome straight = ReadSession(session, kChoices[1], 1, 0, -1, blocked.c_str());
     EXPECT_LT(straight.issues, whole.issues);
-    for (int jobs : {2, 4}) {
+    for (int jobs : {2, 4, 16}) {
         for (size_t piece : {size_t{300}, size_t{8000}}) {
             const Outcome threaded =
                 ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str());

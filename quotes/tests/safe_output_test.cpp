@@ -144,6 +144,34 @@ TEST_F(SafeOutput, AJournalIsRolledBackBeforeTheFolderIsRead) {
     }
 }
 
+// A run whose writers each appended to a file of their own leaves an entry
+// in each writer's slot, with slots between them never written: each file
+// named is cut back.
+TEST_F(SafeOutput, EveryWritersJournalEntryIsRolledBack) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string ibm = read("TKR/IBM.TKR"), msft = "MSFT lines\r\n";
+    testing::WriteFile(host("TKR/MSFT.TKR"), msft);
+    std::string journal;
+    {
+        host::OutputFolders out(fs_);
+        TkrJournal dying;
+        ASSERT_EQ(dying.record(out, "C:\\TKR\\IBM.TKR", ibm.size(), 2), 0);
+        ASSERT_EQ(dying.record(out, "C:\\TKR\\MSFT.TKR", msft.size(), 0), 0);
+        journal = read("TKR/" + std::string(kJournalName));
+    }
+    ASSERT_EQ(journal.size(), 3 * 128u);
+    testing::WriteFile(host("TKR/" + std::string(kJournalName)), journal);
+    testing::WriteFile(host("TKR/IBM.TKR"), ibm + "half a li");
+    testing::WriteFile(host("TKR/MSFT.TKR"), msft + "half a li");
+    options_.OutputTkr = false;
+    options_.TkrMarked = true;
+    ProcessFiles(fs_, options_, paths_, {}, {"C:\\TKR\\IBM.TKR"}, state_, hooks_);
+    EXPECT_EQ(read("TKR/IBM.TKR"), ibm);
+    EXPECT_EQ(read("TKR/MSFT.TKR"), msft);
+    EXPECT_FALSE(exists("TKR/" + std::string(kJournalName)));
+}
+
 using tally_test::FileSizeLimit;
 
 // A full disk in the middle of an issue: an existing file is cut back to
