@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
 #include <unordered_set>
 
 #include "host/dos_fs_folders.h"
@@ -38,6 +40,11 @@ struct OutputFolders::Folder {
     // permission: made by the run, or looked at by it since the names were
     // read. Anything else is looked at before it is removed.
     std::unordered_set<std::string> plain;
+    // Held while a call works in the folder and on what is kept of it.
+    std::mutex mutex;
+    // Let go after its names could not be read again: the calls take the
+    // general way from then on.
+    std::atomic<bool> dropped{false};
 
     Folder() = default;
     Folder(const Folder&) = delete;
@@ -157,7 +164,7 @@ OutputFolders::Folder* OutputFolders::folderOf(std::string_view dosPath,
         }
         if (!same) continue;
         name = dosPath.substr(dir.size());
-        return SimpleName(name) ? f.get() : nullptr;
+        return SimpleName(name) && !f->dropped.load() ? f.get() : nullptr;
     }
     return nullptr;
 }
@@ -170,29 +177,51 @@ void OutputFolders::reload(Folder*& f) {
     }
 }
 
-void OutputFolders::drop(Folder* f) {
-    std::erase_if(folders_, [f](const auto& p) { return p.get() == f; });
+void OutputFolders::drop(Folder* f) { f->dropped.store(true); }
+
+std::unique_lock<std::mutex> OutputFolders::locked(Folder*& f) {
+    if (f == nullptr) return {};
+    std::unique_lock<std::mutex> lock(f->mutex);
+    if (f->dropped.load()) {
+        f = nullptr;
+        return {};
+    }
+    return lock;
+}
+
+std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>> OutputFolders::lockedBoth(
+    Folder*& f, Folder*& g) {
+    if (f == g) {
+        auto lock = locked(f);
+        g = f;
+        return {std::move(lock), std::unique_lock<std::mutex>()};
+    }
+    // Two folders are locked in one order, whatever the call.
+    const bool fFirst = std::less<Folder*>()(f, g);
+    auto first = locked(fFirst ? f : g);
+    auto second = locked(fFirst ? g : f);
+    return {std::move(first), std::move(second)};
 }
 
 int16_t OutputFolders::exists(std::string_view dosPath) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
+    const auto lock = locked(f);
     if (f == nullptr) {
         std::unique_ptr<DosFs::Search> search;
         DirEntry entry;
-        return fs_.findFirst(search, dosPath, 0x3F, entry);
+        return general([&] { return fs_.findFirst(search, dosPath, 0x3F, entry); });
     }
     // A search compares 8.3 names: only the entry listed under this one can match.
     return f->listing.byDos(FcbName(ToFcb(name))) != nullptr ? dos::kOk : dos::kNoMoreFiles;
 }
 
 int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = mode == OpenMode::Read ? nullptr : folderOf(dosPath, name);
+    const auto lock = locked(f);
     if (f != nullptr) return openIn(f, dosPath, name, mode, file, size);
-    int16_t code = fs_.open(dosPath, mode, file);
+    int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
     if (code == dos::kOk && size != nullptr) code = file.size(*size);
     if (code != dos::kOk) file.close();
     return code;
@@ -200,8 +229,8 @@ int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file,
 
 int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_view name,
                               OpenMode mode, File& file, uint64_t* size) {
-    auto general = [&] {
-        int16_t code = fs_.open(dosPath, mode, file);
+    auto generalWay = [&] {
+        int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
         if (code == dos::kOk && size != nullptr) code = file.size(*size);
         if (code != dos::kOk) file.close();
         reload(f);
@@ -215,7 +244,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
             return dos::kAccessDenied;
         }
         // Cut to nothing only once it is known to be a file that may be written.
-        if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return general();
+        if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return generalWay();
         const int flags =
             O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
         File opened(sys::OpenAt(f->fd, host.c_str(), flags));
@@ -223,9 +252,10 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
             const int err = errno;
             if (err == ENOENT && mode == OpenMode::Append) {  // gone since the names were read
                 reload(f);
-                return f != nullptr ? dos::kFileNotFound : fs_.open(dosPath, mode, file);
+                if (f != nullptr) return dos::kFileNotFound;
+                return general([&] { return fs_.open(dosPath, mode, file); });
             }
-            if (Unforeseen(err)) return general();
+            if (Unforeseen(err)) return generalWay();
             return DosCodeFromErrno(err);
         }
         struct stat st;
@@ -247,7 +277,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
     File made(sys::OpenAt(f->fd, host.c_str(), flags, 0644));
     if (!made.isOpen()) {
         const int err = errno;
-        if (Unforeseen(err)) return general();
+        if (Unforeseen(err)) return generalWay();
         return DosCodeFromErrno(err);
     }
     f->made(host, true);
@@ -257,18 +287,18 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
 }
 
 int16_t OutputFolders::removeOutput(std::string_view dosPath) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
-    if (f == nullptr) return fs_.removeOutput(dosPath);
+    const auto lock = locked(f);
+    if (f == nullptr) return general([&] { return fs_.removeOutput(dosPath); });
     return removeIn(f, dosPath, name, false);
 }
 
 int16_t OutputFolders::deleteFile(std::string_view dosPath) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
-    if (f == nullptr) return fs_.deleteFile(dosPath);
+    const auto lock = locked(f);
+    if (f == nullptr) return general([&] { return fs_.deleteFile(dosPath); });
     return removeIn(f, dosPath, name, true);
 }
 
@@ -277,8 +307,9 @@ int16_t OutputFolders::deleteFile(std::string_view dosPath) {
 // reports a missing name.
 int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::string_view name,
                                 bool deleting) {
-    auto general = [&] {
-        const int16_t code = deleting ? fs_.deleteFile(dosPath) : fs_.removeOutput(dosPath);
+    auto generalWay = [&] {
+        const int16_t code =
+            general([&] { return deleting ? fs_.deleteFile(dosPath) : fs_.removeOutput(dosPath); });
         reload(f);
         return code;
     };
@@ -286,37 +317,40 @@ int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::strin
     if (e == nullptr) return deleting ? dos::kFileNotFound : dos::kOk;
     const std::string host = e->first;
     if (e->second.isDir) return dos::kAccessDenied;
-    if (f->links.count(host) != 0) return deleting ? general() : dos::kAccessDenied;
+    if (f->links.count(host) != 0) return deleting ? generalWay() : dos::kAccessDenied;
     bool unforeseen = false;
-    if (int16_t code = f->mayGo(host, unforeseen)) return unforeseen ? general() : code;
+    if (int16_t code = f->mayGo(host, unforeseen)) return unforeseen ? generalWay() : code;
     if (sys::UnlinkAt(f->fd, host.c_str(), 0) != 0) {
         const int err = errno;
-        return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+        return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
     }
     f->gone(host);
     return dos::kOk;
 }
 
 int16_t OutputFolders::moveIntoPlace(std::string_view from, std::string_view to, bool replace) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);
+    const auto locks = lockedBoth(f, g);
     if (f != nullptr && f == g && !replace) return renameIn(f, from, to, fromName, toName, false);
-    const int16_t code = fs_.moveIntoPlace(from, to, replace);
+    const int16_t code = general([&] { return fs_.moveIntoPlace(from, to, replace); });
     reload(f);
     if (g != f) reload(g);
     return code;
 }
 
 int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);
+    const auto locks = lockedBoth(f, g);
     if (f != nullptr && f == g) return renameIn(f, from, to, fromName, toName, true);
-    int16_t code = fs_.removeOutput(to);
-    if (code == dos::kOk) code = fs_.moveIntoPlace(from, to, false);
+    const int16_t code = general([&] {
+        int16_t c = fs_.removeOutput(to);
+        if (c == dos::kOk) c = fs_.moveIntoPlace(from, to, false);
+        return c;
+    });
     reload(f);
     if (g != f) reload(g);
     return code;
@@ -325,9 +359,12 @@ int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to)
 int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_view to,
                                 std::string_view fromName, std::string_view toName,
                                 bool removeFirst) {
-    auto general = [&] {
-        int16_t code = removeFirst ? fs_.removeOutput(to) : dos::kOk;
-        if (code == dos::kOk) code = fs_.moveIntoPlace(from, to, false);
+    auto generalWay = [&] {
+        const int16_t code = general([&] {
+            int16_t c = removeFirst ? fs_.removeOutput(to) : dos::kOk;
+            if (c == dos::kOk) c = fs_.moveIntoPlace(from, to, false);
+            return c;
+        });
         reload(f);
         return code;
     };
@@ -341,15 +378,16 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
             f->links.count(old->first) == 0) {
             const std::string toHost = old->first;
             bool unforeseen = false;
-            if (int16_t code = f->mayGo(toHost, unforeseen)) return unforeseen ? general() : code;
+            if (int16_t code = f->mayGo(toHost, unforeseen))
+                return unforeseen ? generalWay() : code;
             const Listing::Item* src = f->find(fromName);
             if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) {
-                return general();
+                return generalWay();
             }
             const std::string fromHost = src->first;
             if (sys::RenameAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
                 const int err = errno;
-                return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+                return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
             }
             const bool isPlain = f->plain.count(fromHost) != 0;
             f->gone(fromHost);
@@ -358,10 +396,10 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
             return dos::kOk;
         }
         if (int16_t code = removeIn(f, to, toName, false)) return code;
-        if (f == nullptr) return fs_.moveIntoPlace(from, to, false);
+        if (f == nullptr) return general([&] { return fs_.moveIntoPlace(from, to, false); });
     }
     const Listing::Item* src = f->find(fromName);
-    if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) return general();
+    if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) return generalWay();
     const std::string fromHost = src->first;
     if (f->find(toName) != nullptr) return dos::kAccessDenied;  // no name is replaced
     if (!IsCreatableName(toName)) return dos::kAccessDenied;
@@ -369,7 +407,7 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
     // The rename itself refuses a name that appeared meanwhile.
     if (sys::RenameNoReplaceAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
         const int err = errno;
-        return Unforeseen(err) ? general() : DosCodeFromErrno(err);
+        return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
     }
     const bool isPlain = f->plain.count(fromHost) != 0;
     f->gone(fromHost);

@@ -17,9 +17,11 @@
 // go, and the rest of the run takes the general way. The calls answer as
 // DosFs's calls of the same names do, with one exception noted at open().
 //
-// An OutputFolders keeps no state beyond itself. Its calls take one lock, so
-// that the writers of a run may use it together; the DosFs it falls back to
-// is used under that lock too, and by no other thread meanwhile.
+// An OutputFolders keeps no state beyond itself. Several threads may make its
+// file calls at once (the writers of a run): a call locks the folder it works
+// in, and the DosFs it falls back to is used by one call at a time (and by no
+// other thread meanwhile). hold() and release() are not called while file
+// calls are under way.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/dos_fs.h"
@@ -79,6 +82,17 @@ class OutputFolders {
     // (and sets `f` to null) when that fails.
     void reload(Folder*& f);
     void drop(Folder* f);
+    // Locks the folder; sets `f` to null (and locks nothing) when there is
+    // none or it has been let go.
+    std::unique_lock<std::mutex> locked(Folder*& f);
+    std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>> lockedBoth(Folder*& f,
+                                                                                     Folder*& g);
+    // A call of the DosFs, one at a time.
+    template <typename Call>
+    auto general(Call call) {
+        const std::lock_guard<std::mutex> lock(general_);
+        return call();
+    }
 
     int16_t openIn(Folder*& f, std::string_view dosPath, std::string_view name, OpenMode mode,
                    File& file, uint64_t* size);
@@ -89,7 +103,8 @@ class OutputFolders {
     bool holdsLocked(std::string_view dosDir) const;
 
     DosFs& fs_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // of folders_, for hold() and release()
+    std::mutex general_;
     std::vector<std::unique_ptr<Folder>> folders_;
 };
 

@@ -59,10 +59,10 @@ void IssueOutput::failed(std::string_view path, int16_t code, FileAction action)
     reports_.outputFailed(path, code, action);
 }
 
-void IssueOutput::writeOut() {
+void IssueOutput::closeAhead() {
     if (issueFailed_) return;
-    if (files_.tkr.isOpen()) files_.tkr.writeOut();
-    if (files_.prn.isOpen()) files_.prn.writeOut();
+    if (files_.tkr.isOpen()) files_.tkr.closeAhead();
+    if (files_.prn.isOpen()) files_.prn.closeAhead();
 }
 
 void IssueOutput::abandon() {

@@ -46,9 +46,9 @@ class IssueOutput {
     // could not be finished (told).
     bool finish(bool interrupted);
     // Ahead of finish(false), on a writer that has to wait its turn for
-    // it: what the files buffer is written out. A failure is met by
+    // it: the files are written out and closed. A failure is met by
     // finish(), as it would have been there.
-    void writeOut();
+    void closeAhead();
     // The files are as they were before the issue, and nothing is told: a
     // writer's issue that an earlier failure of the run never lets finish.
     void abandon();

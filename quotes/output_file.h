@@ -56,10 +56,6 @@ class OutputFile {
     // Writes out what is buffered and makes it durable. Returns 0 or the
     // first failure.
     int16_t sync();
-    // Writes out what is buffered (unless a write failed before).
-    void writeOut() {
-        if (failure_ == 0) flush();
-    }
     // Drops what is buffered and cuts the file back to `size` bytes.
     int16_t truncate(uint64_t size);
     // Drops what is buffered when nothing has been written out yet, which

@@ -1,7 +1,6 @@
 #include "quotes/output_thread.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "quotes/issue_output.h"
 
@@ -52,17 +51,6 @@ class OutputThread::OpenHooks : public RunHooks {
     Reports& reports_;
 };
 
-namespace {
-
-// The writer an issue goes to: the same for every issue of one file.
-int WriterOf(std::string_view header, int writers) {
-    if (writers == 1) return 0;
-    const std::string file = IssueFileName(IssueName(header));
-    return static_cast<int>(std::hash<std::string>{}(file) % static_cast<size_t>(writers));
-}
-
-}  // namespace
-
 OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
     : engine_(engine),
       taker_(taker),
@@ -103,10 +91,21 @@ void OutputThread::push(Command::Kind kind, std::string_view text, const RunMark
     const auto at = static_cast<uint32_t>(cur_->commands.size());
     if (kind == Command::Begin) {
         issue_ = nextIssue_++;
-        writer_ = WriterOf(text, writers_);
-        units.push_back({at, at, issue_, writer_});
+        // The writers take the issues in turn; an issue whose file an
+        // earlier one of the run writes waits for that one to finish.
+        writer_ = static_cast<int>(issue_ % writers_);
+        after_ = -1;
+        if (writers_ > 1) {
+            const auto [it, first] =
+                lastOfFile_.try_emplace(IssueFileName(IssueName(text)), issue_);
+            if (!first) {
+                after_ = it->second;
+                it->second = issue_;
+            }
+        }
+        units.push_back({at, at, issue_, after_, writer_});
     } else if (units.empty()) {
-        units.push_back({at, at, issue_, writer_});
+        units.push_back({at, at, issue_, after_, writer_});
     }
     Command& c = cur_->commands.emplace_back();
     c.kind = kind;
@@ -252,12 +251,16 @@ void OutputThread::drain() {
 
 bool OutputThread::awaitTurn(int64_t issue) {
     if (issue < 0) return !stopping_.load();  // before the first issue
+    return awaitFinished(issue - 1, issue);
+}
+
+bool OutputThread::awaitFinished(int64_t earlier, int64_t issue) {
     auto ready = [&] {
-        return finished_.load() >= issue || failedIssue_.load() < issue || stopping_.load();
+        return finished_.load() > earlier || failedIssue_.load() < issue || stopping_.load();
     };
-    // The issue before is usually about to finish: a short spin saves the
-    // sleep and the wake.
-    for (int i = 0; i < 200 && !ready(); ++i) {
+    // The issue waited for is usually about to finish: a short spin saves
+    // the sleep and the wake.
+    for (int i = 0; i < kSpins && !ready(); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -268,7 +271,7 @@ bool OutputThread::awaitTurn(int64_t issue) {
         turn_.wait(lock, ready);
         --turnWaiters_;
     }
-    return finished_.load() == issue && failedIssue_.load() > issue && !stopping_.load();
+    return finished_.load() > earlier && failedIssue_.load() > issue && !stopping_.load();
 }
 
 void OutputThread::finished(int64_t issue) {
@@ -354,6 +357,10 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
             bool tableEnds = false;  // a failure within a table ends it
             switch (c.kind) {
                 case Command::Begin:
+                    if (unit.after >= 0 && !awaitFinished(unit.after, unit.issue)) {
+                        out.abandon();
+                        return false;
+                    }
                     ok = out.begin(text(c.offset, c.length));
                     break;
                 case Command::Text:
@@ -382,7 +389,7 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
                 case Command::Finish:
                     // The writing goes on beside the other writers; the
                     // finishing waits for the issues before.
-                    if (writers_ > 1 && !c.flag) out.writeOut();
+                    if (writers_ > 1 && !c.flag) out.closeAhead();
                     if (!awaitTurn(unit.issue)) {
                         out.abandon();
                         return false;

@@ -10,12 +10,12 @@
 // order, so that the hooks run there. Few batches are in flight, and few
 // issues in each: memory stays small, and a run ends soon after Esc.
 //
-// The work may be shared by several writers, each issue going to the writer
-// its file name picks (so that the issues of one file keep their order).
+// The work may be shared by several writers, which take the issues in turn.
 // They open and write the files of their issues side by side, but an issue
 // is finished, and a failure is taken as the run's, only in input order:
-// once every issue before it is finished. The files are then at any moment
-// what one writer leaves, and a failure is met where it would have been.
+// once every issue before it is finished; and an issue whose file an
+// earlier issue of the run writes is begun only once that one is finished. The files are then at
+// any moment what one writer leaves, and a failure is met where it would have been.
 //
 // A failure stops the work at the failing command; nothing queued after it
 // is done, and what a later issue had begun is taken back. Its report
@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/sys_calls.h"
@@ -145,6 +146,7 @@ class OutputThread {
     struct Unit {
         uint32_t first, end;  // commands
         int64_t issue;        // the issue's number in the input, from 0
+        int64_t after;        // the last issue before it of the same file, or -1
         int writer;
     };
     struct Batch {
@@ -168,6 +170,9 @@ class OutputThread {
     // when an earlier one failed (or the writers stop), and `issue` must
     // not finish.
     bool awaitTurn(int64_t issue);
+    // Waits until `earlier` is finished, with the same answer for `issue`.
+    bool awaitFinished(int64_t earlier, int64_t issue);
+    static constexpr int kSpins = 2000;
     void finished(int64_t issue);
     void failedAt(int64_t issue);
 
@@ -182,6 +187,8 @@ class OutputThread {
     int issues_ = 0;      // headers in cur_
     int64_t issue_ = -1;  // the issue of the commands pushed
     int writer_ = 0;      // and its writer
+    int64_t after_ = -1;  // and the last issue before it of the same file
+    std::unordered_map<std::string, int64_t> lastOfFile_;
     int64_t nextIssue_ = 0;
     bool cut_ = false;  // a failure was taken: what follows it is not
 

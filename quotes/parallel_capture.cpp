@@ -9,8 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -53,7 +53,8 @@ struct BlockAllocator {
     T* allocate(size_t n) {
         const size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes) return std::allocator<T>().allocate(n);
-        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* block =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
@@ -63,7 +64,9 @@ struct BlockAllocator {
         ::munmap(block, bytes);
     }
     template <typename U>
-    bool operator==(const BlockAllocator<U>&) const { return true; }
+    bool operator==(const BlockAllocator<U>&) const {
+        return true;
+    }
 };
 
 using Bytes = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
@@ -128,17 +131,17 @@ class PieceLines {
 // What a piece's reading found, to be replayed through the IssueWriter.
 struct Event {
     enum Kind : uint8_t {
-        Begin,         // an issue header: text
-        HeaderA,       // the first header lines, in three events
+        Begin,    // an issue header: text
+        HeaderA,  // the first header lines, in three events
         HeaderB,
         HeaderC,
-        HeadingA,      // the column headings and the rule, in two events
+        HeadingA,  // the column headings and the rule, in two events
         HeadingB,
-        Polls,         // `length` looks for Esc between table lines
-        PolledPrice,   // one look for Esc, then a price line and its listing
-        Price,         // a price line and its listing
-        FreshA,        // the switch to the decimal form: the six lines before
-        FreshB,        // its first line, in six events
+        Polls,        // `length` looks for Esc between table lines
+        PolledPrice,  // one look for Esc, then a price line and its listing
+        Price,        // a price line and its listing
+        FreshA,       // the switch to the decimal form: the six lines before
+        FreshB,       // its first line, in six events
         FreshC,
         FreshD,
         FreshE,
@@ -156,11 +159,11 @@ struct Event {
 };
 
 struct Piece {
-    Bytes bytes;            // whole lines of the input
-    Before before;          // the lines before them
-    uint64_t offset = 0;    // in the input
-    uint64_t counted = 0;   // BytesRead at its start: 0, the commit adds what came before
-    bool last = false;      // holds the end of the input
+    Bytes bytes;           // whole lines of the input
+    Before before;         // the lines before them
+    uint64_t offset = 0;   // in the input
+    uint64_t counted = 0;  // BytesRead at its start: 0, the commit adds what came before
+    bool last = false;     // holds the end of the input
     // What reading it gave.
     std::vector<Event, BlockAllocator<Event>> events;
     Bytes store;  // the texts of the events
@@ -209,8 +212,7 @@ class PieceRecorder {
         }
         return true;
     }
-    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&,
-                   TableForm) {
+    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&, TableForm) {
         // A price line is read after a look for Esc.
         const bool polled = polls_ > 0;
         if (polled) --polls_;
@@ -304,7 +306,7 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t bef
             case Event::Polls:
             case Event::PolledPrice:
             case Event::Price: {
-                const uint32_t polls = e.kind == Event::Polls       ? e.length
+                const uint32_t polls = e.kind == Event::Polls         ? e.length
                                        : e.kind == Event::PolledPrice ? 1
                                                                       : 0;
                 for (uint32_t i = 0; i < polls; ++i) {
@@ -375,8 +377,8 @@ class ParallelRead {
         for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
         bool cutting = true;  // pieces are still being cut
         while (true) {
-            while (cutting && (pieces_.empty() || (pieces_.size() < inFlight_ &&
-                                                   inFlightBytes_ < kInFlightBytes))) {
+            while (cutting && (pieces_.empty() ||
+                               (pieces_.size() < inFlight_ && inFlightBytes_ < kInFlightBytes))) {
                 std::unique_ptr<Piece> piece = cut();
                 if (!piece) {
                     cutting = false;
@@ -446,7 +448,8 @@ class ParallelRead {
                 const size_t start = before == std::string_view::npos ? 0 : before + 1;
                 std::string_view line = text.substr(start, end - start);
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                if (IsTableEnd(line) || (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line))) {
+                if (IsTableEnd(line) ||
+                    (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line))) {
                     return lf + 1;
                 }
                 if (start == 0) break;
@@ -508,7 +511,8 @@ class ParallelRead {
         // Room for what its reading finds, taken here: left to the threads
         // that read, it would come from their own heaps, each keeping the
         // most it ever held.
-        piece->store.reserve(InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
+        piece->store.reserve(
+            InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
         piece->events.reserve(InSteps(at) / 48 + 64);
         piece->before = before_;
         piece->offset = offset_;
@@ -689,9 +693,9 @@ ParallelStats LastParallelStats() { return lastStats; }
 int WritersFor(const RunOptions& o) {
     if (o.Jobs <= 2) return 1;
     if (o.Writers > 0) return std::min(o.Writers, o.Jobs - 1);
-    // Writing costs about what reading does; a quarter of the jobs, and no
-    // more than a few (they take turns at finishing each issue).
-    return std::clamp(o.Jobs / 4, 1, 4);
+    // A third of the jobs, and no more than three: they take turns at
+    // finishing each issue, and the folders take one call at a time.
+    return std::clamp((o.Jobs + 1) / 3, 1, 3);
 }
 
 void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {

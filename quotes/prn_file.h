@@ -77,9 +77,9 @@ class PrnFile {
     void writeLine(std::string_view listing) { file_.writeLine(listing); }
     void text(std::string_view listing) { file_.write(listing); }
 
-    // Writes out what is buffered, ahead of finish(): a failure is kept for
-    // finish() to meet.
-    void writeOut() { file_.writeOut(); }
+    // Writes out what is buffered and closes the file ahead of finish(): a
+    // failure is kept for finish() to meet.
+    void closeAhead() { file_.close(); }
     // The table is finished: the listing replaces one of the same name.
     // Returns 0, or the first failure (the earlier listing then stays).
     int16_t finish();

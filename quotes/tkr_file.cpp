@@ -105,7 +105,9 @@ void TkrFile::abandon() {
         return;
     }
     // Cut back before the journal lets go of the file; when that fails the
-    // journal stays, and the next run cuts the file back.
+    // journal stays, and the next run cuts the file back. A file closed
+    // ahead of its finish is opened again for it.
+    if (!file_.isOpen()) file_.open(*out_, path_, host::OpenMode::Append);
     const int16_t code = file_.truncate(sizeBefore_);
     file_.close();
     if (code == 0) journal_->clear(slot_);

@@ -59,9 +59,10 @@ class TkrFile {
     // Whether a price line of this issue has gone into the file.
     bool hasPriceLines() const { return priceLines_; }
 
-    // Writes out what is buffered, ahead of finish(): a failure is kept for
-    // finish() to meet.
-    void writeOut() { file_.writeOut(); }
+    // Writes out what is buffered and closes the file ahead of finish(), for
+    // a writer that waits its turn to finish: a failure is kept for finish()
+    // to meet, and abandon() opens an appended file again to cut it back.
+    void closeAhead() { file_.close(); }
     // The issue's table is finished: a new file gets its name, lines
     // appended to an existing one are made durable. Returns 0, or the first
     // failure; the file is then as it was before the issue (abandoned).
