@@ -26,7 +26,7 @@ constexpr size_t kMaxLine = host::kLongestLine;
 constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
 // The input held in pieces cut and not yet committed, at most (a piece
 // takes about as much again for what its reading found).
-constexpr size_t kInFlightBytes = size_t{2} << 20;
+constexpr size_t kInFlightBytes = size_t{3} << 19;  // 1.5 MB
 constexpr size_t kReadBlock = size_t{256} << 10;
 // No cut found within this much of the input (a table longer than any
 // price history, or no header at all): the rest is read straight.
