@@ -181,7 +181,7 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
         ->type_name("DIR");
     cli->add_option("-j,--jobs", a.jobs,
                     "Threads for a large LOG file: 1 reads and writes, 2 or more write the "
-                    "files on one of them (default: the processors offered)")
+                    "files on a third of them, at least one (default: the processors offered)")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
     cli->add_flag("-q,--quiet", a.quiet, "No progress bar and no score card; messages only");
