@@ -56,8 +56,7 @@ OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
       taker_(taker),
       plan_(host::sys::CurrentFaultPlan()),
       fs_(host::sys::CurrentFileSystem()),
-      writers_(std::clamp(writers, 1, TkrJournal::kSlots)),
-      nextBatch_(static_cast<size_t>(writers_), 0) {
+      writers_(std::clamp(writers, 1, TkrJournal::kSlots)) {
     const int batches = kBatches + (writers_ - 1) * kBatchesPerWriter;
     for (int i = 0; i < batches; ++i) {
         auto batch = std::make_unique<Batch>();
@@ -302,7 +301,10 @@ void OutputThread::work(int writer) {
         RunState state;
         // The run's journal and output folders are the writers' until the
         // end of the input; each appends through a journal slot of its own.
-        Engine engine{engine_.fs, engine_.options, engine_.paths,   state,
+        // The options are read at every line: a copy of this thread's own,
+        // not the reading thread's, whose neighbours it keeps changing.
+        const RunOptions options = engine_.options;
+        Engine engine{engine_.fs, options,         engine_.paths,   state,
                       hooks,      engine_.journal, engine_.folders, writer};
         IssueOutput out(engine, reports);
         bool going = true;

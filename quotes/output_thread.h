@@ -194,15 +194,16 @@ class OutputThread {
 
     std::mutex mutex_;
     std::condition_variable work_, done_;
-    std::vector<Batch*> free_;        // to be filled, no reports in them
-    std::deque<Batch*> handed_;       // handed over, in order, their reports not yet taken
-    int64_t handedBase_ = 0;          // the number of handed_.front() in the run's batches
-    std::vector<int64_t> nextBatch_;  // by writer: the number of the batch it goes to next
+    std::vector<Batch*> free_;   // to be filled, no reports in them
+    std::deque<Batch*> handed_;  // handed over, in order, their reports not yet taken
+    int64_t handedBase_ = 0;     // the number of handed_.front() in the run's batches
     bool stop_ = false;
-    std::atomic<bool> failed_{false};
+    // Read by the thread that reads at every line: on a cache line of its
+    // own, away from what the writers change at every issue.
+    alignas(64) std::atomic<bool> failed_{false};
 
     // Finishing in input order.
-    std::atomic<int64_t> finished_{0};  // issues finished, all before this one
+    alignas(64) std::atomic<int64_t> finished_{0};  // issues finished, all before this one
     std::atomic<int64_t> failedIssue_{INT64_MAX};
     std::atomic<bool> stopping_{false};
     std::atomic<int> turnWaiters_{0};

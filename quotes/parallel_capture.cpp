@@ -265,7 +265,10 @@ void SetHistory(Reader& reader, const Before& before) {
     }
 }
 
-void ReadPiece(Piece& p, const RunOptions& options, PrnLayout layout) {
+void ReadPiece(Piece& p, const RunOptions& shared, PrnLayout layout) {
+    // Read at every line: a copy of this thread's own, not the committing
+    // thread's, whose neighbours on its stack it keeps changing.
+    const RunOptions options = shared;
     PieceLines lines(p.bytes, p.last);
     PieceRecorder recorder(p, lines, options, layout);
     CaptureReader<PieceLines, PieceRecorder> reader(lines, recorder, p.endState, p.counted);
