@@ -172,7 +172,7 @@ class OutputThread {
     bool awaitTurn(int64_t issue);
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
-    static constexpr int kSpins = 2000;
+    static constexpr int kSpins = 200;
     void finished(int64_t issue);
     void failedAt(int64_t issue);
 
