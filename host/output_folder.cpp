@@ -41,7 +41,7 @@ struct OutputFolders::Folder {
     // read. Anything else is looked at before it is removed.
     std::unordered_set<std::string> plain;
     // Held while a call works in the folder and on what is kept of it.
-    std::mutex mutex;
+    BriefLock mutex;
     // Let go after its names could not be read again: the calls take the
     // general way from then on.
     std::atomic<bool> dropped{false};
@@ -179,9 +179,9 @@ void OutputFolders::reload(Folder*& f) {
 
 void OutputFolders::drop(Folder* f) { f->dropped.store(true); }
 
-std::unique_lock<std::mutex> OutputFolders::locked(Folder*& f) {
+std::unique_lock<BriefLock> OutputFolders::locked(Folder*& f) {
     if (f == nullptr) return {};
-    std::unique_lock<std::mutex> lock(f->mutex);
+    std::unique_lock<BriefLock> lock(f->mutex);
     if (f->dropped.load()) {
         f = nullptr;
         return {};
@@ -189,12 +189,12 @@ std::unique_lock<std::mutex> OutputFolders::locked(Folder*& f) {
     return lock;
 }
 
-std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>> OutputFolders::lockedBoth(
+std::pair<std::unique_lock<BriefLock>, std::unique_lock<BriefLock>> OutputFolders::lockedBoth(
     Folder*& f, Folder*& g) {
     if (f == g) {
         auto lock = locked(f);
         g = f;
-        return {std::move(lock), std::unique_lock<std::mutex>()};
+        return {std::move(lock), std::unique_lock<BriefLock>()};
     }
     // Two folders are locked in one order, whatever the call.
     const bool fFirst = std::less<Folder*>()(f, g);

@@ -36,6 +36,28 @@
 
 namespace host {
 
+// A lock held for a system call or two: one that finds it taken tries again
+// for a few microseconds before it sleeps, since a sleep and a wake cost
+// more than the wait.
+class BriefLock {
+  public:
+    void lock() {
+        for (int i = 0; i < kTries; ++i) {
+            if (mutex_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mutex_.lock();
+    }
+    bool try_lock() { return mutex_.try_lock(); }
+    void unlock() { mutex_.unlock(); }
+
+  private:
+    static constexpr int kTries = 1000;
+    std::mutex mutex_;
+};
+
 class OutputFolders {
   public:
     explicit OutputFolders(DosFs& fs);
@@ -84,9 +106,9 @@ class OutputFolders {
     void drop(Folder* f);
     // Locks the folder; sets `f` to null (and locks nothing) when there is
     // none or it has been let go.
-    std::unique_lock<std::mutex> locked(Folder*& f);
-    std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>> lockedBoth(Folder*& f,
-                                                                                     Folder*& g);
+    std::unique_lock<BriefLock> locked(Folder*& f);
+    std::pair<std::unique_lock<BriefLock>, std::unique_lock<BriefLock>> lockedBoth(Folder*& f,
+                                                                                   Folder*& g);
     // A call of the DosFs, one at a time.
     template <typename Call>
     auto general(Call call) {
