@@ -165,11 +165,17 @@ void OutputThread::handOver() {
         std::unique_lock<std::mutex> lock(mutex_);
         cur_->pending = writers_;
         handed_.push_back(cur_);
+        handedTotal_.fetch_add(1);
         work_.notify_all();
         if (!free_.empty()) {
             next = free_.back();
             free_.pop_back();
         } else {
+            // The oldest batch is usually about to come back.
+            Batch* oldest = handed_.front();
+            lock.unlock();
+            Spin([&] { return oldest->pending.load() == 0; });
+            lock.lock();
             done_.wait(lock, [&] { return handed_.front()->pending == 0; });
             next = handed_.front();
             handed_.pop_front();
@@ -218,6 +224,7 @@ void OutputThread::drain() {
         if (!cur_->commands.empty()) {
             cur_->pending = writers_;
             handed_.push_back(cur_);
+            handedTotal_.fetch_add(1);
             work_.notify_all();
             cur_ = nullptr;
         }
@@ -259,12 +266,7 @@ bool OutputThread::awaitFinished(int64_t earlier, int64_t issue) {
     };
     // The issue waited for is usually about to finish: a short spin saves
     // the sleep and the wake.
-    for (int i = 0; i < kSpins && !ready(); ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    if (!ready()) {
+    if (!Spin(ready)) {
         std::unique_lock<std::mutex> lock(turnMutex_);
         ++turnWaiters_;
         turn_.wait(lock, ready);
@@ -311,6 +313,8 @@ void OutputThread::work(int writer) {
         int64_t next = 0;
         while (true) {
             Batch* batch = nullptr;
+            // The next batch is usually about to be handed over.
+            Spin([&] { return handedTotal_.load() > next || stopping_.load(); });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 work_.wait(lock, [&] {

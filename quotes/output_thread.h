@@ -154,7 +154,9 @@ class OutputThread {
         std::vector<Command> commands;
         std::vector<Unit> units;
         std::vector<std::vector<Report>> reports;  // by writer, in unit order
-        int pending = 0;                           // writers that have not gone through it yet
+        // Writers that have not gone through it yet; changed under the lock,
+        // looked at without it while the thread that reads waits.
+        std::atomic<int> pending{0};
     };
     class Reports;
     class OpenHooks;
@@ -173,6 +175,18 @@ class OutputThread {
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
     static constexpr int kSpins = 200;
+    // Calls `ready` until it is true, or a few microseconds have passed;
+    // whether it is.
+    template <typename Ready>
+    static bool Spin(Ready ready) {
+        for (int i = 0; i < kSpins; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        return ready();
+    }
     void finished(int64_t issue);
     void failedAt(int64_t issue);
 
@@ -197,6 +211,9 @@ class OutputThread {
     std::vector<Batch*> free_;   // to be filled, no reports in them
     std::deque<Batch*> handed_;  // handed over, in order, their reports not yet taken
     int64_t handedBase_ = 0;     // the number of handed_.front() in the run's batches
+    // Batches ever handed over; changed under the lock, looked at without it
+    // while a writer waits.
+    std::atomic<int64_t> handedTotal_{0};
     bool stop_ = false;
     // Read by the thread that reads at every line: on a cache line of its
     // own, away from what the writers change at every issue.
