@@ -1,9 +1,14 @@
 #include "quotes/proclogs.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/dos_name.h"
 #include "host/exit.h"
@@ -111,30 +116,48 @@ struct Price {
     int32_t hundredths = -1;
 };
 
-// A column-form price field of the usual shape, read directly: blanks, the
+// The numbers of a column-form price field of the usual shape: blanks, the
 // whole number, and perhaps blanks, a numerator, "/" and a denominator,
 // then blanks ("    113", "  113 1/2"). Blank and slash are delimiters, so
 // SplitWords would give exactly those numbers as the words. False for any
 // other field, which goes through SplitWords.
-bool ReadUsualPrice(std::string_view field, Price& price) {
+struct UsualField {
+    uint64_t whole = 0, numerator = 0, denominator = 0;
+    bool fraction = false;
+};
+
+bool ReadUsualField(std::string_view field, UsualField& f) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    uint64_t whole, numerator, denominator;
-    p = ReadDigitRun(SkipBlanks(p, end), end, whole);
+    p = ReadDigitRun(SkipBlanks(p, end), end, f.whole);
     if (p == nullptr) return false;
     // One blank between the whole number and the fraction, as a rule; a
     // whole number alone is right-aligned in its field.
     while (p != end && *p == ' ') ++p;
-    if (p == end) {
+    f.fraction = p != end;
+    if (!f.fraction) return true;
+    p = ReadDigitRun(p, end, f.numerator);
+    if (p == nullptr || p == end || *p != '/') return false;
+    p = ReadDigitRun(p + 1, end, f.denominator);
+    return p != nullptr && SkipBlanks(p, end) == end;
+}
+
+// The hundredths the listing gives a usual field; -1 when only its value
+// tells them.
+int32_t UsualHundredths(const UsualField& f) {
+    if (!f.fraction) return f.whole < kExactWholeLimit ? static_cast<int32_t>(f.whole * 100) : -1;
+    return FractionHundredths(f.whole, f.numerator, f.denominator);
+}
+
+bool ReadUsualPrice(std::string_view field, Price& price) {
+    UsualField f;
+    if (!ReadUsualField(field, f)) return false;
+    const uint64_t whole = f.whole, numerator = f.numerator, denominator = f.denominator;
+    price.hundredths = UsualHundredths(f);
+    if (!f.fraction) {
         price.value = SingleValue(static_cast<double>(whole));
-        price.hundredths = whole < kExactWholeLimit ? static_cast<int32_t>(whole * 100) : -1;
         return true;
     }
-    p = ReadDigitRun(p, end, numerator);
-    if (p == nullptr || p == end || *p != '/') return false;
-    p = ReadDigitRun(p + 1, end, denominator);
-    if (p == nullptr || SkipBlanks(p, end) != end) return false;
-    price.hundredths = FractionHundredths(whole, numerator, denominator);
     if (price.hundredths >= 0) {
         // The denominator is a power of two up to 256 and the numerator
         // smaller: the quotient is exact, and so is the numerator times the
@@ -194,6 +217,33 @@ void AssignDate(std::string& date, std::string_view month, std::string_view day,
     date.append(year);
 }
 
+// The date of a column-form line: columns 1 to 9 without the blanks around
+// them and without a last character that is not a digit.
+std::string_view ColumnDate(std::string_view line) {
+    std::string_view date = WithoutBlanksAround(Columns(line, 1, 9));
+    if (!date.empty() && !IsDigit(date.back())) date.remove_suffix(1);
+    return date;
+}
+
+// The nine-character volume of a column-form line: columns 10 to 21
+// without the blanks around them and without their commas, right-justified.
+void ColumnVolume(std::string_view line, char* volume) {
+    const std::string_view grouped = WithoutBlanksAround(Columns(line, 10, 12));
+    char digits[12];
+    size_t n = 0;
+    for (char c : grouped) {
+        digits[n] = c;
+        n += c != ',' ? 1 : 0;
+    }
+    n = n < kVolumeWidth ? n : kVolumeWidth;
+    std::memset(volume, ' ', kVolumeWidth);
+    std::memcpy(volume + (kVolumeWidth - n), digits, n);
+}
+
+constexpr char kNoVolume[kVolumeWidth + 1] = "        0";
+
+bool IsNoVolume(const char* volume) { return std::memcmp(volume, kNoVolume, kVolumeWidth) == 0; }
+
 void SetPrices(QuoteRecord& record, Price high, Price low, Price close) {
     record.high = high.value;
     record.low = low.value;
@@ -251,18 +301,9 @@ float ColumnPriceGeneral(std::string_view field) {
 }
 
 void ColumnRecord(std::string_view line, QuoteRecord& record) {
-    std::string_view date = WithoutBlanksAround(Columns(line, 1, 9));
-    if (!date.empty() && !IsDigit(date.back())) date.remove_suffix(1);
-    record.date.assign(date);
-
-    // The volume without blanks around it and without its commas.
-    const std::string_view grouped = WithoutBlanksAround(Columns(line, 10, 12));
-    char digits[12];
-    size_t n = 0;
-    for (char c : grouped) {
-        if (c != ',') digits[n++] = c;
-    }
-    RightJustifyVolume(std::string_view(digits, n), record.volume);
+    record.date.assign(ColumnDate(line));
+    if (record.volume.size() != kVolumeWidth) record.volume.resize(kVolumeWidth);  // once
+    ColumnVolume(line, record.volume.data());
 
     SetPrices(record, ColumnPriceOfField(Columns(line, 25, 10)),
               ColumnPriceOfField(Columns(line, 37, 10)), ColumnPriceOfField(Columns(line, 49, 10)));
@@ -299,6 +340,188 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
     }
     SetPrices(record, high, low, close);
     return true;
+}
+
+namespace {
+
+// Where the characters of a line of at most 64 are digits and where
+// delimiters of the word splitter, one bit for each.
+struct CharacterMasks {
+    uint64_t digits = 0;
+    uint64_t delimiters = 0;
+};
+
+constexpr size_t kMaskedLength = 64;
+
+CharacterMasks MasksOf(std::string_view line) {
+    alignas(16) char text[kMaskedLength] = {};
+    std::memcpy(text, line.data(), line.size());
+    CharacterMasks masks;
+#if defined(__SSE2__)
+    const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+    for (size_t i = 0; i < kMaskedLength; i += 16) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Bytes above 127 are negative here, and no digit.
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(c, belowZero), _mm_cmpgt_epi8(aboveNine, c));
+        __m128i delimiter = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+        for (char d : {'/', '\\', '.', ',', '\t'}) {
+            delimiter = _mm_or_si128(delimiter, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        }
+        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit)))
+                        << i;
+        masks.delimiters |=
+            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
+    }
+#else
+    for (size_t i = 0; i < kMaskedLength; ++i) {
+        masks.digits |= static_cast<uint64_t>(IsDigit(text[i])) << i;
+        masks.delimiters |= static_cast<uint64_t>(services::IsDelimiter(text[i])) << i;
+    }
+#endif
+    return masks;
+}
+
+constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
+constexpr size_t kPriceColumns[3] = {25, 37, 49};
+constexpr size_t kPriceWidth = 10;
+
+}  // namespace
+
+DirectListing::DirectListing(PrnLayout layout, size_t memoFields)
+    : formats_{&PrnFormat(layout, TableForm::Column), &PrnFormat(layout, TableForm::Decimal)},
+      columns_{ColumnsOf(*formats_[0]), ColumnsOf(*formats_[1])},
+      fields_(std::make_unique<Field[]>(std::bit_floor(std::max<size_t>(memoFields, 2)))),
+      memoShift_(64 - std::countr_zero(std::bit_floor(std::max<size_t>(memoFields, 2)))) {}
+
+DirectListing::~DirectListing() = default;
+
+const DirectListing::Field* DirectListing::columnField(const char* text) {
+    uint64_t head;
+    uint16_t tail;
+    std::memcpy(&head, text, sizeof head);
+    std::memcpy(&tail, text + sizeof head, sizeof tail);
+    const uint64_t hash = (head ^ (uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
+    Field& f = fields_[hash >> memoShift_];
+    if (f.known && f.head == head && f.tail == tail) return &f;
+    UsualField field;
+    if (!ReadUsualField(std::string_view(text, kPriceWidth), field)) return nullptr;
+    const int32_t hundredths = UsualHundredths(field);
+    const int places = columns_[0]->places;
+    const size_t width = static_cast<size_t>(places) + 3;
+    if (hundredths < 0 || width > sizeof f.text) return nullptr;
+    char shown[sizeof f.text];
+    std::memset(shown, ' ', sizeof shown);
+    if (!FillBlankHundredthsField(shown, static_cast<uint64_t>(hundredths), places)) {
+        return nullptr;
+    }
+    f.head = head;
+    f.tail = tail;
+    f.known = true;
+    // A usual price is 0 exactly when its whole number and numerator are.
+    f.zero = field.whole == 0 && field.numerator == 0;
+    std::memcpy(f.text, shown, sizeof shown);
+    return &f;
+}
+
+int DirectListing::column(std::string_view line, char* out) {
+    const ListingColumns* columns = columns_[0];
+    if (columns == nullptr || line.size() < kColumnLineLength) return kNotDirect;
+    if (line.find("HOL") != std::string_view::npos) return 0;
+    std::memcpy(out, columns->blank, kListingBlankRoom);
+    const size_t width = static_cast<size_t>(columns->places) + 3;
+    bool zeroHigh = false;
+    for (int i = 0; i < 3; ++i) {
+        // The next field may take the place of this one in the memo.
+        const Field* price = columnField(line.data() + kPriceColumns[i] - 1);
+        if (price == nullptr) return kNotDirect;
+        if (i == 0) zeroHigh = price->zero;
+        if (columns->price[i] >= 0) std::memcpy(out + columns->price[i], price->text, width);
+    }
+    char volume[kVolumeWidth];
+    ColumnVolume(line, volume);
+    if (IsNoVolume(volume) && zeroHigh) return 0;
+    FillListingDate(out + columns->date, ColumnDate(line), columns->dateWidth);
+    if (columns->volume >= 0) {
+        std::memcpy(out + columns->volume, volume,
+                    columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
+    }
+    return static_cast<int>(columns->length);
+}
+
+int DirectListing::decimal(std::string_view line, char* out) {
+    const ListingColumns* columns = columns_[1];
+    if (columns == nullptr || line.size() > kMaskedLength) return kNotDirect;
+    // The words are the runs of digits when every other character is a
+    // delimiter; then the line holds no "HOL" either.
+    const CharacterMasks masks = MasksOf(line);
+    const uint64_t all = line.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << line.size()) - 1;
+    if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
+    uint64_t starts = masks.digits & ~(masks.digits << 1);
+    uint64_t ends = masks.digits & ~(masks.digits >> 1);
+    constexpr int kWords = 10;
+    const char* word[kWords];
+    size_t size[kWords];
+    for (int i = 0; i < kWords; ++i) {
+        if (starts == 0) return kNotDirect;
+        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        word[i] = line.data() + first;
+        size[i] = static_cast<size_t>(last - first + 1);
+    }
+    if (starts != 0) return kNotDirect;
+    // A price of up to four whole digits without leading zeros and one or
+    // two places is listed with its own digits.
+    const int places = columns->places;
+    for (int i = 0; i < 3; ++i) {
+        const char* const whole = word[4 + 2 * i];
+        const size_t wholeSize = size[4 + 2 * i], fractionSize = size[5 + 2 * i];
+        if (wholeSize > 4 || static_cast<int>(wholeSize) > places || fractionSize > 2 ||
+            (wholeSize > 1 && whole[0] == '0')) {
+            return kNotDirect;
+        }
+    }
+    char volume[kVolumeWidth];
+    RightJustifyVolume(std::string_view(word[3], size[3]), volume);
+    // The close is 0 when its whole number is 0 and its places are zeros.
+    if (IsNoVolume(volume) && size[8] == 1 && word[8][0] == '0' && word[9][0] == '0' &&
+        (size[9] == 1 || word[9][1] == '0')) {
+        return 0;
+    }
+    std::memcpy(out, columns->blank, kListingBlankRoom);
+    for (int i = 0; i < 3; ++i) {
+        if (columns->price[i] < 0) continue;
+        const char* const whole = word[4 + 2 * i];
+        const char* const fraction = word[5 + 2 * i];
+        const size_t wholeSize = size[4 + 2 * i];
+        char* const point = out + columns->price[i] + places;
+        std::memcpy(point - wholeSize, whole, wholeSize);
+        point[0] = '.';
+        point[1] = fraction[0];
+        point[2] = size[5 + 2 * i] == 2 ? fraction[1] : '0';
+    }
+    if (columns->volume >= 0) {
+        std::memcpy(out + columns->volume, volume,
+                    columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
+    }
+    // The date: its three words joined with slashes; the line's own text
+    // when a slash stands between them.
+    const size_t length = size[0] + size[1] + size[2] + 2;
+    if (word[1] == word[0] + size[0] + 1 && word[1][-1] == '/' && word[2] == word[1] + size[1] + 1 &&
+        word[2][-1] == '/') {
+        FillListingDate(out + columns->date, std::string_view(word[0], length), columns->dateWidth);
+    } else {
+        char date[kMaskedLength + 2];
+        char* d = date;
+        for (int i = 0; i < 3; ++i) {
+            if (i != 0) *d++ = '/';
+            std::memcpy(d, word[i], size[i]);
+            d += size[i];
+        }
+        FillListingDate(out + columns->date, std::string_view(date, length), columns->dateWidth);
+    }
+    return static_cast<int>(columns->length);
 }
 
 bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) {

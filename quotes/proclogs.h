@@ -100,6 +100,45 @@ bool DecimalLineFits(std::string_view line);
 // fits no layout (4, 5 or 6 words; 10 or 11 words).
 bool DecimalRecord(std::string_view line, QuoteRecord& record);
 
+// The listing line of a price line written straight from its text into
+// `out` (room for kPrnLineRoom characters), exactly as FormatPrnLine writes
+// it from the line's record: for the lines of the usual shapes, the column
+// form's fields of whole numbers and fractions and the decimal form's ten
+// words of digits. Returns the line's length, 0 when the line stays out of
+// the listing (a holiday, no trading), or kNotDirect for any other line,
+// which goes the general way: its record, then FormatPrnLine.
+inline constexpr int kNotDirect = -1;
+class DirectListing {
+  public:
+    // `memoFields`, a power of two, is the room for price fields met before.
+    explicit DirectListing(PrnLayout layout, size_t memoFields = 1024);
+    DirectListing(const DirectListing&) = delete;
+    DirectListing& operator=(const DirectListing&) = delete;
+    ~DirectListing();
+
+    int column(std::string_view line, char* out);
+    int decimal(std::string_view line, char* out);
+
+  private:
+    // A column-form price field read and written before, by its ten
+    // characters: a table keeps within a small range of prices, so most
+    // fields of a table have been met already.
+    struct Field {
+        uint64_t head = 0;  // the first eight characters
+        uint16_t tail = 0;  // the last two
+        bool known = false;
+        bool zero = false;     // the price is 0
+        char text[14] = {};  // as its number field shows it
+    };
+
+    const Field* columnField(const char* field);
+
+    const PrnLineFormat* formats_[2];
+    const ListingColumns* columns_[2];
+    std::unique_ptr<Field[]> fields_;
+    int memoShift_;  // of a hash, for the place of a field
+};
+
 // The price of a column-form field: "113 1/2" is 113.5, "112" is 112. Other
 // shapes (an empty field, a bare fraction) give 0; a fraction with a zero
 // denominator gives its whole part.
