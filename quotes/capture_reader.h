@@ -158,7 +158,7 @@ class CaptureReader {
                 if (atEndOfInput()) return finishTable();
                 continue;
             }
-            if (line.find('.') != std::string::npos) return decimalTable();
+            if (HoldsByte(line, '.')) return decimalTable();
             if (!acceptLine(line, TableForm::Column)) return finishTable();
             if (atEndOfInput()) return finishTable();
         }

@@ -240,9 +240,64 @@ void ColumnVolume(std::string_view line, char* volume) {
     std::memcpy(volume + (kVolumeWidth - n), digits, n);
 }
 
-constexpr char kNoVolume[kVolumeWidth + 1] = "        0";
+// The usual volume of a column-form line: right-aligned in columns 10 to 21
+// with commas only where thousands are grouped ("   1,938,447", "  430000").
+// Its nine characters are then the columns between the places of the
+// commas, whatever its length: the places left of the text hold blanks, as
+// the volume does.
+struct AlignedVolume {
+    const char* field;  // column 10
+    bool usual;         // false for any other field
+    bool none;          // the volume is "        0"
+};
 
-bool IsNoVolume(const char* volume) { return std::memcmp(volume, kNoVolume, kVolumeWidth) == 0; }
+// The high bit of every byte of v that is a comma, exactly.
+constexpr uint64_t CommaBytes(uint64_t v) {
+    constexpr uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    v ^= kCommas;
+    return ~(((v & kLow) + kLow) | v) & ~kLow;
+}
+
+AlignedVolume ReadAlignedVolume(const char* field) {
+    constexpr size_t kWidth = 12;
+    uint64_t head;  // columns 10 to 17
+    uint32_t tail;  // 18 to 21
+    std::memcpy(&head, field, sizeof head);
+    std::memcpy(&tail, field + sizeof head, sizeof tail);
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    const uint64_t rest = std::endian::native == std::endian::little
+                              ? uint64_t{tail} | 0x2020202000000000ull
+                              : (uint64_t{tail} << 32) | 0x20202020ull;
+    // The places of commas: the first byte of the rest and bytes 0 and 4.
+    const uint64_t place0 = std::endian::native == std::endian::little ? 0x80ull : 0x80ull << 56;
+    const uint64_t place4 = std::endian::native == std::endian::little ? 0x80ull << 32 : 0x80ull << 24;
+    const uint64_t headCommas = CommaBytes(head), restCommas = CommaBytes(rest);
+    AlignedVolume volume{field, false, false};
+    if (field[kWidth - 1] == ' ' || (headCommas & ~(place0 | place4)) != 0 ||
+        (restCommas & ~place0) != 0) {
+        return volume;
+    }
+    // A place of a comma inside the text holds a comma.
+    const size_t blanks = static_cast<size_t>(SkipBlanks(field, field + kWidth) - field);
+    const auto comma = [&](size_t place) { return place < blanks || field[place] == ','; };
+    if (!(comma(0) & comma(4) & comma(8))) return volume;
+    volume.usual = true;
+    volume.none = field[kWidth - 1] == '0';
+    for (size_t place : {1, 2, 3, 5, 6, 7, 9, 10}) volume.none &= field[place] == ' ';
+    return volume;
+}
+
+void PutAlignedVolume(const AlignedVolume& volume, char* out) {
+    static constexpr size_t kPlaces[kVolumeWidth] = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+    for (size_t i = 0; i < kVolumeWidth; ++i) out[i] = volume.field[kPlaces[i]];
+}
+
+// Whether a nine-character volume is "        0".
+bool IsNoVolume(const char* volume) {
+    uint64_t blanks;
+    std::memcpy(&blanks, volume, sizeof blanks);
+    return blanks == 0x2020202020202020ull && volume[kVolumeWidth - 1] == '0';
+}
 
 void SetPrices(QuoteRecord& record, Price high, Price low, Price close) {
     record.high = high.value;
@@ -427,25 +482,43 @@ const DirectListing::Field* DirectListing::columnField(const char* text) {
 int DirectListing::column(std::string_view line, char* out) {
     const ListingColumns* columns = columns_[0];
     if (columns == nullptr || line.size() < kColumnLineLength) return kNotDirect;
-    if (line.find("HOL") != std::string_view::npos) return 0;
+    if (HoldsByte(line, 'H') && line.find("HOL") != std::string_view::npos) return 0;
     std::memcpy(out, columns->blank, kListingBlankRoom);
     const size_t width = static_cast<size_t>(columns->places) + 3;
-    bool zeroHigh = false;
-    for (int i = 0; i < 3; ++i) {
-        // The next field may take the place of this one in the memo.
+    // Each field is written at once: the next may take its place in the memo.
+    const auto put = [&](int i) {
         const Field* price = columnField(line.data() + kPriceColumns[i] - 1);
-        if (price == nullptr) return kNotDirect;
-        if (i == 0) zeroHigh = price->zero;
-        if (columns->price[i] >= 0) std::memcpy(out + columns->price[i], price->text, width);
+        if (price != nullptr && columns->price[i] >= 0) {
+            std::memcpy(out + columns->price[i], price->text, width);
+        }
+        return price;
+    };
+    const Field* const high = put(0);
+    if (high == nullptr) return kNotDirect;
+    const bool zeroHigh = high->zero;
+    if (put(1) == nullptr || put(2) == nullptr) return kNotDirect;
+    const AlignedVolume aligned = ReadAlignedVolume(line.data() + 9);
+    if (aligned.usual) {
+        if (aligned.none && zeroHigh) return 0;
+        if (columns->volume >= 0) {
+            if (columns->volumeWidth >= kVolumeWidth) {
+                PutAlignedVolume(aligned, out + columns->volume);
+            } else {
+                char volume[kVolumeWidth];
+                PutAlignedVolume(aligned, volume);
+                std::memcpy(out + columns->volume, volume, columns->volumeWidth);
+            }
+        }
+    } else {
+        char volume[kVolumeWidth];
+        ColumnVolume(line, volume);
+        if (IsNoVolume(volume) && zeroHigh) return 0;
+        if (columns->volume >= 0) {
+            std::memcpy(out + columns->volume, volume,
+                        columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
+        }
     }
-    char volume[kVolumeWidth];
-    ColumnVolume(line, volume);
-    if (IsNoVolume(volume) && zeroHigh) return 0;
     FillListingDate(out + columns->date, ColumnDate(line), columns->dateWidth);
-    if (columns->volume >= 0) {
-        std::memcpy(out + columns->volume, volume,
-                    columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
-    }
     return static_cast<int>(columns->length);
 }
 

@@ -8,9 +8,15 @@
 // full stop.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/dos_fs.h"
 #include "host/output_folder.h"
@@ -87,6 +93,45 @@ inline bool IsColumnRule(std::string_view line) {  // begins with nine hyphens a
 }
 inline bool IsTableEnd(std::string_view line) {  // begins with "Prices A"
     return !line.empty() && line[0] == 'P' && line.starts_with("Prices A");
+}
+
+// Whether the line holds the byte c. The lines of price tables are short
+// and of much the same length: looked through sixteen bytes at a time
+// (eight without SSE2), they take the same steps each time.
+inline bool HoldsByte(std::string_view line, char c) {
+    const char* const p = line.data();
+    const size_t n = line.size();
+#if defined(__SSE2__)
+    constexpr size_t kStep = 16;
+#else
+    constexpr size_t kStep = 8;
+#endif
+    if (n < kStep) return line.find(c) != std::string_view::npos;
+    // The last step may overlap the one before.
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(c);
+    __m128i found = _mm_setzero_si128();
+    for (size_t i = 0;; i += kStep) {
+        if (i > n - kStep) i = n - kStep;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, pattern));
+        if (i == n - kStep) break;
+    }
+    return _mm_movemask_epi8(found) != 0;
+#else
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    uint64_t found = 0;
+    for (size_t i = 0;; i += kStep) {
+        if (i > n - kStep) i = n - kStep;
+        uint64_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        v ^= pattern;
+        found |= ~(((v & kLow) + kLow) | v) & ~kLow;  // the high bit of each byte equal to c
+        if (i == n - kStep) break;
+    }
+    return found != 0;
+#endif
 }
 
 // A price line of the column form as a record.

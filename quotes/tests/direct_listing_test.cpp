@@ -106,6 +106,38 @@ TEST(DirectListing, ColumnLinesOfEveryShape) {
     }
 }
 
+// Every volume text of up to seven characters of a digit, a zero, a comma
+// and a blank, at every place of its columns, with a high of 0 and of 1,
+// and longer texts.
+TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
+    std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
+                                      "1,234,567,89", ",123,456,789", " ,1234567890", "999,999,999",
+                                      "1,000,000", "0,000", "x,yz"};
+    for (int length = 0; length <= 7; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= 4;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, v = n; i < length; ++i, v /= 4) text += "70, "[v % 4];
+            texts.push_back(text);
+        }
+    }
+    for (PrnLayout layout : {PrnLayout::VolumeHighLowClose, PrnLayout::Close}) {
+        DirectListing direct(layout);
+        for (const std::string& text : texts) {
+            for (size_t at = 0; at + text.size() <= 12; ++at) {
+                for (const char* high : {"0", "1"}) {
+                    std::string line = " 1/02/91 " + std::string(at, ' ') + text;
+                    line.resize(21, ' ');
+                    line += "   " + std::string(9, ' ') + high + "           2           3";
+                    ASSERT_TRUE(SameAsGeneral(direct, line, layout, TableForm::Column)) << line;
+                    if (::testing::Test::HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 // Every usual column-form price field that fits its ten columns and the
 // listing's field: every whole number below 1000 alone and with every
 // fraction of a power of two up to 256, each in every place of the line,

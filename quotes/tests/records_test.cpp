@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
@@ -32,6 +34,52 @@ TEST(ColumnRecord, DateLosesATrailingNonDigitAndVolumeItsCommas) {
     EXPECT_EQ(r.volume, "123456789");  // a longer volume keeps its first nine characters
     ColumnRecord(ColumnLine(" 1/02/91", "0", "0", "0", "0"), r);
     EXPECT_EQ(r.volume, "        0");
+}
+
+// The volume rule said plainly: columns 10 to 21 without the blanks around
+// them and without their commas; right-justified in nine characters, or the
+// first nine of a longer text.
+std::string VolumeByTheRule(const std::string& line) {
+    std::string field = line.size() >= 10 ? line.substr(9, 12) : std::string();
+    const size_t first = field.find_first_not_of(' ');
+    field = first == std::string::npos ? std::string() : field.substr(first);
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    std::string digits;
+    for (char c : field) {
+        if (c != ',') digits += c;
+    }
+    if (digits.size() >= 9) return digits.substr(0, 9);
+    return std::string(9 - digits.size(), ' ') + digits;
+}
+
+// Every text of up to six characters of a digit, a comma and a blank, at
+// every place of the volume's columns, and longer ones.
+TEST(ColumnRecord, VolumesByTheRule) {
+    std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
+                                      "1,234,567,89", " ,1234567890", "x"};
+    for (int length = 0; length <= 6; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= 3;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, v = n; i < length; ++i, v /= 3) text += "7, "[v % 3];
+            texts.push_back(text);
+        }
+    }
+    QuoteRecord r;
+    for (const std::string& text : texts) {
+        for (size_t at = 0; at + text.size() <= 12; ++at) {
+            std::string line = " 1/02/91 " + std::string(at, ' ') + text;
+            for (const bool full : {false, true}) {
+                if (full) {
+                    line.resize(21, ' ');
+                    line += "            1           2           3";
+                }
+                ColumnRecord(line, r);
+                ASSERT_EQ(r.volume, VolumeByTheRule(line)) << '"' << line << '"';
+            }
+        }
+    }
 }
 
 TEST(ColumnRecord, ShortLinesGiveEmptyFields) {
