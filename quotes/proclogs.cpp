@@ -364,8 +364,73 @@ void ColumnRecord(std::string_view line, QuoteRecord& record) {
               ColumnPriceOfField(Columns(line, 37, 10)), ColumnPriceOfField(Columns(line, 49, 10)));
 }
 
+namespace {
+
+// Where the characters of a line of at most 64 are digits, delimiters of
+// the word splitter and its opening brackets, one bit for each.
+struct CharacterMasks {
+    uint64_t digits = 0;
+    uint64_t delimiters = 0;
+    uint64_t openings = 0;
+};
+
+constexpr size_t kMaskedLength = 64;
+
+CharacterMasks MasksOf(std::string_view line) {
+    alignas(16) char text[kMaskedLength] = {};
+    std::memcpy(text, line.data(), line.size());
+    CharacterMasks masks;
+#if defined(__SSE2__)
+    const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+    for (size_t i = 0; i < kMaskedLength; i += 16) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Bytes above 127 are negative here, and no digit.
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(c, belowZero), _mm_cmpgt_epi8(aboveNine, c));
+        __m128i delimiter = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+        for (char d : {'/', '\\', '.', ',', '\t'}) {
+            delimiter = _mm_or_si128(delimiter, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        }
+        __m128i opening = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
+        for (char d : {'[', '{', '('}) {
+            opening = _mm_or_si128(opening, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        }
+        masks.openings |=
+            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening))) << i;
+        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit)))
+                        << i;
+        masks.delimiters |=
+            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
+    }
+#else
+    for (size_t i = 0; i < kMaskedLength; ++i) {
+        masks.digits |= static_cast<uint64_t>(IsDigit(text[i])) << i;
+        masks.delimiters |= static_cast<uint64_t>(services::IsDelimiter(text[i])) << i;
+        const char c = text[i];
+        masks.openings |= static_cast<uint64_t>(c == '"' || c == '[' || c == '{' || c == '(') << i;
+    }
+#endif
+    return masks;
+}
+
+// The bits of the first `n` characters.
+uint64_t FirstBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+}  // namespace
+
 bool DecimalLineFits(std::string_view line) {
     constexpr int16_t kMaxWords = 15;
+    // Without brackets the words are the runs of characters other than
+    // delimiters (a line of one character is one word whatever it is).
+    if (line.size() >= 2 && line.size() <= kMaskedLength) {
+        const CharacterMasks masks = MasksOf(line);
+        const uint64_t all = FirstBits(line.size());
+        if ((masks.openings & all) == 0) {
+            const uint64_t words = ~masks.delimiters & all;
+            const int count = std::min(std::popcount(words & ~(words << 1)), int{kMaxWords});
+            return (count >= 4 && count <= 6) || count == 10 || count == 11;
+        }
+    }
     std::array<std::string_view, kMaxWords + 1> words;
     int16_t count = kMaxWords;
     SplitWords(line, count, words);
@@ -398,44 +463,6 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
 }
 
 namespace {
-
-// Where the characters of a line of at most 64 are digits and where
-// delimiters of the word splitter, one bit for each.
-struct CharacterMasks {
-    uint64_t digits = 0;
-    uint64_t delimiters = 0;
-};
-
-constexpr size_t kMaskedLength = 64;
-
-CharacterMasks MasksOf(std::string_view line) {
-    alignas(16) char text[kMaskedLength] = {};
-    std::memcpy(text, line.data(), line.size());
-    CharacterMasks masks;
-#if defined(__SSE2__)
-    const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
-    for (size_t i = 0; i < kMaskedLength; i += 16) {
-        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
-        // Bytes above 127 are negative here, and no digit.
-        const __m128i digit =
-            _mm_and_si128(_mm_cmpgt_epi8(c, belowZero), _mm_cmpgt_epi8(aboveNine, c));
-        __m128i delimiter = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
-        for (char d : {'/', '\\', '.', ',', '\t'}) {
-            delimiter = _mm_or_si128(delimiter, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
-        }
-        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit)))
-                        << i;
-        masks.delimiters |=
-            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
-    }
-#else
-    for (size_t i = 0; i < kMaskedLength; ++i) {
-        masks.digits |= static_cast<uint64_t>(IsDigit(text[i])) << i;
-        masks.delimiters |= static_cast<uint64_t>(services::IsDelimiter(text[i])) << i;
-    }
-#endif
-    return masks;
-}
 
 constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
 constexpr size_t kPriceColumns[3] = {25, 37, 49};
@@ -528,7 +555,7 @@ int DirectListing::decimal(std::string_view line, char* out) {
     // The words are the runs of digits when every other character is a
     // delimiter; then the line holds no "HOL" either.
     const CharacterMasks masks = MasksOf(line);
-    const uint64_t all = line.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << line.size()) - 1;
+    const uint64_t all = FirstBits(line.size());
     if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
     uint64_t starts = masks.digits & ~(masks.digits << 1);
     uint64_t ends = masks.digits & ~(masks.digits >> 1);

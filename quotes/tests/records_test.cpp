@@ -1,6 +1,7 @@
 // Price lines as records, issue names and the file names made from them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
 #include "quotes/proclogs.h"
+#include "services/parse.h"
 #include "quotes_fixture.h"
 
 namespace quotes {
@@ -213,6 +215,25 @@ TEST(DecimalRecord, FourToSixWordsGiveTheCloseOnly) {
     EXPECT_FLOAT_EQ(r.close, 112.0f);
     ASSERT_TRUE(DecimalRecord("01/02/91 112.25 x", r));
     EXPECT_FLOAT_EQ(r.close, 112.25f);
+}
+
+// Whether a line fits, against the word count of the splitter's general
+// way: lines of every length up to past 64 characters made of digits,
+// letters, every delimiter and bracket, NUL and a byte above 127.
+TEST(DecimalLineFits, AsTheWordCountSays) {
+    std::mt19937 rng(16);
+    static constexpr char kCharacters[] = "0123456789  x/\\.,\t\"[{()]}\0\xe9";
+    constexpr std::string_view kAlphabet(kCharacters, sizeof kCharacters - 1);
+    for (int i = 0; i < 200000; ++i) {
+        std::string line(static_cast<size_t>(rng() % 72), ' ');
+        // Mostly words and blanks, now and then anything.
+        for (char& c : line) c = rng() % 4 != 0 ? "7  "[rng() % 3] : kAlphabet[rng() % kAlphabet.size()];
+        std::array<std::string_view, 16> words;
+        int16_t count = 15;
+        services::SplitWordsGeneral(line, count, words);
+        const bool fits = (count >= 4 && count <= 6) || count == 10 || count == 11;
+        ASSERT_EQ(DecimalLineFits(line), fits) << '"' << line << '"';
+    }
 }
 
 TEST(DecimalRecord, OtherWordCountsAreRejected) {
