@@ -183,12 +183,12 @@ Price ColumnPriceOfField(std::string_view field) {
 // The price of the decimal words whole "." fraction.
 Price DecimalPrice(std::string_view whole, std::string_view fraction) {
     uint64_t w = 0, f = 0;
-    if (!whole.empty() && whole.size() <= 4 && fraction.size() <= 2 && AppendDigits(whole, w) &&
+    if (!whole.empty() && whole.size() <= 4 && fraction.size() <= 3 && AppendDigits(whole, w) &&
         AppendDigits(fraction, f)) {
         // The usual price, its digits read once: the value as JoinedValue
-        // works it out from them, and the hundredths they are.
-        static constexpr uint64_t kScale[] = {1, 10, 100};
-        static constexpr double kDivisor[] = {1e0, 1e1, 1e2};
+        // works it out from them, and the hundredths they give.
+        static constexpr uint64_t kScale[] = {1, 10, 100, 1000};
+        static constexpr double kDivisor[] = {1e0, 1e1, 1e2, 1e3};
         const size_t places = fraction.size();
         const double value = static_cast<double>(w * kScale[places] + f) / kDivisor[places];
         return {SingleValue(value), DecimalHundredths(w, f, places)};
@@ -464,6 +464,13 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
 
 namespace {
 
+// The value of a run of at most a few digits.
+uint64_t DigitsValue(const char* p, size_t n) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < n; ++i) value = value * 10 + static_cast<uint64_t>(p[i] - '0');
+    return value;
+}
+
 constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
 constexpr size_t kPriceColumns[3] = {25, 37, 49};
 constexpr size_t kPriceWidth = 10;
@@ -572,30 +579,44 @@ int DirectListing::decimal(std::string_view line, char* out) {
     }
     if (starts != 0) return kNotDirect;
     // A price of up to four whole digits without leading zeros and one or
-    // two places is listed with its own digits.
+    // two places is listed with its own digits; with three places, or
+    // leading zeros, by its hundredths.
     const int places = columns->places;
+    bool own[3];
+    int32_t hundredths[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         const char* const whole = word[4 + 2 * i];
+        const char* const fraction = word[5 + 2 * i];
         const size_t wholeSize = size[4 + 2 * i], fractionSize = size[5 + 2 * i];
-        if (wholeSize > 4 || static_cast<int>(wholeSize) > places || fractionSize > 2 ||
-            (wholeSize > 1 && whole[0] == '0')) {
-            return kNotDirect;
+        if (wholeSize > 4 || fractionSize > 3) return kNotDirect;
+        own[i] = fractionSize <= 2 && static_cast<int>(wholeSize) <= places &&
+                 (wholeSize == 1 || whole[0] != '0');
+        if (!own[i]) {
+            hundredths[i] = DecimalHundredths(DigitsValue(whole, wholeSize),
+                                              DigitsValue(fraction, fractionSize), fractionSize);
         }
     }
     char volume[kVolumeWidth];
     RightJustifyVolume(std::string_view(word[3], size[3]), volume);
-    // The close is 0 when its whole number is 0 and its places are zeros.
-    if (IsNoVolume(volume) && size[8] == 1 && word[8][0] == '0' && word[9][0] == '0' &&
-        (size[9] == 1 || word[9][1] == '0')) {
+    // The close is 0 when its whole number and its places are zeros.
+    if (IsNoVolume(volume) &&
+        DigitsValue(word[8], size[8]) == 0 && DigitsValue(word[9], size[9]) == 0) {
         return 0;
     }
     std::memcpy(out, columns->blank, kListingBlankRoom);
     for (int i = 0; i < 3; ++i) {
         if (columns->price[i] < 0) continue;
+        char* const field = out + columns->price[i];
+        if (!own[i]) {
+            if (!FillBlankHundredthsField(field, static_cast<uint64_t>(hundredths[i]), places)) {
+                return kNotDirect;
+            }
+            continue;
+        }
         const char* const whole = word[4 + 2 * i];
         const char* const fraction = word[5 + 2 * i];
         const size_t wholeSize = size[4 + 2 * i];
-        char* const point = out + columns->price[i] + places;
+        char* const point = field + places;
         std::memcpy(point - wholeSize, whole, wholeSize);
         point[0] = '.';
         point[1] = fraction[0];

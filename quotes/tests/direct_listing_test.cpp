@@ -191,10 +191,14 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
         {"1234567/02/91 1234 1.50 1.25 1.00", true},  // a date longer than its field
         {"01/02/91\t1234\t1.50\t1.25\t1.00", true},
         {"01/02/91 1234 1.50 1.25 1.00     ", true},
+        {"01/02/91 1234 0113.50 01.25 00.00", true},  // leading zeros
+        {"01/02/91 1234 113.125 1.255 1.994", true},  // three places
+        {"01/02/91 0 1.50 1.25 0.004", true},         // a close above 0, listed as 0.00
+        {"01/02/91 0 1.50 1.25 00.000", true},        // left out
         // Left to the general way.
         {"01/02/91 1234 10000.50 1.25 1.00", false},  // five whole digits
-        {"01/02/91 1234 0113.50 1.25 1.00", false},   // a leading zero
-        {"01/02/91 1234 113.125 1.25 1.00", false},   // three places
+        {"01/02/91 1234 1.25 1.00 9999.995", false},  // too wide for the field
+        {"01/02/91 1234 113.1250 1.25 1.00", false},  // four places
         {"01/02/91 1234 -113.50 1.25 1.00", false},
         {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word
         {"01/02/91 1234 113.50 1.25 1.00 7", false},
@@ -215,7 +219,8 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
 }
 
 // Every decimal price of one or two places with up to four whole digits
-// (without leading zeros) in each place of the line.
+// (without leading zeros) in each place of the line; then those of three
+// places of many whole numbers, and of leading zeros.
 TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
     DirectListing direct(PrnLayout::VolumeHighLowClose);
     char price[16], line[96];
@@ -233,6 +238,19 @@ TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
                     << line;
                 if (::testing::Test::HasFailure()) return;
             }
+        }
+    }
+    for (unsigned whole = 0; whole < 10000; whole += whole < 100 ? 1 : 37) {
+        for (unsigned f = 0; f < 1000; ++f) {
+            const int at = static_cast<int>((whole + f) % 3);
+            std::snprintf(price, sizeof price, f % 10 == 3 && whole < 1000 ? "0%u.%03u" : "%u.%03u", whole, f);
+            std::snprintf(line, sizeof line, "01/02/91 %8u %9s %9s %9s", f % 2, at == 0 ? price : "1.25",
+                          at == 1 ? price : "0.5", at == 2 ? price : "12.00");
+            ASSERT_TRUE(SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose,
+                                      TableForm::Decimal) ||
+                        whole * 1000 + f >= 9999995)
+                << line;
+            if (::testing::Test::HasFailure()) return;
         }
     }
 }
