@@ -178,7 +178,8 @@ struct ColumnField {
 };
 
 struct LinePlan {
-    static constexpr size_t kRoom = kListingBlankRoom;  // copied whole, whatever the layout's length
+    static constexpr size_t kRoom =
+        kListingBlankRoom;  // copied whole, whatever the layout's length
     char blank[kRoom] = {};
     size_t length = 0;
     ColumnField fields[5] = {};

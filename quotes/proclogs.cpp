@@ -162,9 +162,8 @@ bool ReadUsualPrice(std::string_view field, Price& price) {
         // The denominator is a power of two up to 256 and the numerator
         // smaller: the quotient is exact, and so is the numerator times the
         // exact inverse of the denominator. The sum is the same.
-        static constexpr double kInverse[] = {1.0,        1.0 / 2,   1.0 / 4,
-                                              1.0 / 8,    1.0 / 16,  1.0 / 32,
-                                              1.0 / 64,   1.0 / 128, 1.0 / 256};
+        static constexpr double kInverse[] = {1.0,      1.0 / 2,  1.0 / 4,   1.0 / 8,  1.0 / 16,
+                                              1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256};
         const double fraction =
             static_cast<double>(numerator) * kInverse[std::countr_zero(denominator)];
         price.value = SingleValue(static_cast<double>(whole) + fraction);
@@ -264,13 +263,15 @@ AlignedVolume ReadAlignedVolume(const char* field) {
     uint32_t tail;  // 18 to 21
     std::memcpy(&head, field, sizeof head);
     std::memcpy(&tail, field + sizeof head, sizeof tail);
-    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big);
     const uint64_t rest = std::endian::native == std::endian::little
                               ? uint64_t{tail} | 0x2020202000000000ull
                               : (uint64_t{tail} << 32) | 0x20202020ull;
     // The places of commas: the first byte of the rest and bytes 0 and 4.
     const uint64_t place0 = std::endian::native == std::endian::little ? 0x80ull : 0x80ull << 56;
-    const uint64_t place4 = std::endian::native == std::endian::little ? 0x80ull << 32 : 0x80ull << 24;
+    const uint64_t place4 =
+        std::endian::native == std::endian::little ? 0x80ull << 32 : 0x80ull << 24;
     const uint64_t headCommas = CommaBytes(head), restCommas = CommaBytes(rest);
     AlignedVolume volume{field, false, false};
     if (field[kWidth - 1] == ' ' || (headCommas & ~(place0 | place4)) != 0 ||
@@ -316,7 +317,6 @@ PrnLayout ChosenLayout(const RunOptions& options) {
     if (options.LayoutVolumeHighLowClose) return PrnLayout::VolumeHighLowClose;
     return PrnLayout::Close;
 }
-
 
 std::string IssueName(std::string_view header) {
     int16_t position = 0;
@@ -395,10 +395,9 @@ CharacterMasks MasksOf(std::string_view line) {
         for (char d : {'[', '{', '('}) {
             opening = _mm_or_si128(opening, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
         }
-        masks.openings |=
-            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening))) << i;
-        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit)))
-                        << i;
+        masks.openings |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening)))
+                          << i;
+        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << i;
         masks.delimiters |=
             static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
     }
@@ -523,7 +522,12 @@ int DirectListing::column(std::string_view line, char* out) {
     const auto put = [&](int i) {
         const Field* price = columnField(line.data() + kPriceColumns[i] - 1);
         if (price != nullptr && columns->price[i] >= 0) {
-            std::memcpy(out + columns->price[i], price->text, width);
+            constexpr size_t kColumnFormWidth = 6;  // "###.##"
+            if (width == kColumnFormWidth) {
+                std::memcpy(out + columns->price[i], price->text, kColumnFormWidth);
+            } else {
+                std::memcpy(out + columns->price[i], price->text, width);
+            }
         }
         return price;
     };
@@ -599,8 +603,8 @@ int DirectListing::decimal(std::string_view line, char* out) {
     char volume[kVolumeWidth];
     RightJustifyVolume(std::string_view(word[3], size[3]), volume);
     // The close is 0 when its whole number and its places are zeros.
-    if (IsNoVolume(volume) &&
-        DigitsValue(word[8], size[8]) == 0 && DigitsValue(word[9], size[9]) == 0) {
+    if (IsNoVolume(volume) && DigitsValue(word[8], size[8]) == 0 &&
+        DigitsValue(word[9], size[9]) == 0) {
         return 0;
     }
     std::memcpy(out, columns->blank, kListingBlankRoom);
@@ -617,7 +621,12 @@ int DirectListing::decimal(std::string_view line, char* out) {
         const char* const fraction = word[5 + 2 * i];
         const size_t wholeSize = size[4 + 2 * i];
         char* const point = field + places;
-        std::memcpy(point - wholeSize, whole, wholeSize);
+        // Up to four digits, right-aligned: the places before them stay
+        // blank. (The line goes on before the fifth word for four bytes.)
+        const char* const last = whole + wholeSize - 1;
+        for (int k = 0; k < 4 && k < places; ++k) {
+            point[-1 - k] = static_cast<size_t>(k) < wholeSize ? last[-k] : ' ';
+        }
         point[0] = '.';
         point[1] = fraction[0];
         point[2] = size[5 + 2 * i] == 2 ? fraction[1] : '0';
@@ -629,8 +638,8 @@ int DirectListing::decimal(std::string_view line, char* out) {
     // The date: its three words joined with slashes; the line's own text
     // when a slash stands between them.
     const size_t length = size[0] + size[1] + size[2] + 2;
-    if (word[1] == word[0] + size[0] + 1 && word[1][-1] == '/' && word[2] == word[1] + size[1] + 1 &&
-        word[2][-1] == '/') {
+    if (word[1] == word[0] + size[0] + 1 && word[1][-1] == '/' &&
+        word[2] == word[1] + size[1] + 1 && word[2][-1] == '/') {
         FillListingDate(out + columns->date, std::string_view(word[0], length), columns->dateWidth);
     } else {
         char date[kMaskedLength + 2];

@@ -107,7 +107,7 @@ inline bool HoldsByte(std::string_view line, char c) {
     constexpr size_t kStep = 8;
 #endif
     if (n < kStep) return line.find(c) != std::string_view::npos;
-    // The last step may overlap the one before.
+        // The last step may overlap the one before.
 #if defined(__SSE2__)
     const __m128i pattern = _mm_set1_epi8(c);
     __m128i found = _mm_setzero_si128();
@@ -172,8 +172,8 @@ class DirectListing {
         uint64_t head = 0;  // the first eight characters
         uint16_t tail = 0;  // the last two
         bool known = false;
-        bool zero = false;     // the price is 0
-        char text[14] = {};  // as its number field shows it
+        bool zero = false;  // the price is 0
+        char text[8] = {};  // as its number field shows it
     };
 
     const Field* columnField(const char* field);

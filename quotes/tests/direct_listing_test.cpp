@@ -46,8 +46,7 @@ General GeneralListing(std::string_view line, PrnLayout layout, TableForm form) 
 
 // Compares the direct listing of a line with the general one. Returns
 // whether the direct way took the line.
-bool SameAsGeneral(DirectListing& direct, std::string_view line, PrnLayout layout,
-                   TableForm form) {
+bool SameAsGeneral(DirectListing& direct, std::string_view line, PrnLayout layout, TableForm form) {
     char out[kPrnLineRoom];
     const int n = form == TableForm::Decimal ? direct.decimal(line, out) : direct.column(line, out);
     if (n == kNotDirect) return false;
@@ -69,17 +68,17 @@ TEST(DirectListing, ColumnLinesOfEveryShape) {
     const Case cases[] = {
         {ColumnLine(" 1/02/91", "1,234,500", "113 1/2", "111 3/4", "112"), true},
         {ColumnLine("12/31/91", "999", "0 1/256", "7 255/256", "99 1/8"), true},
-        {ColumnLine(" 1/02/91", "0", "0", "1 1/2", "1"), true},          // left out: no trading
-        {ColumnLine(" 1/02/91", "0", "0 0/2", "0", "0"), true},          // likewise
-        {ColumnLine(" 1/02/91", "0", "0 1/256", "0", "0"), true},        // a high above 0: listed
-        {ColumnLine(" 1/02/91", ",0", "0", "0", "0"), true},             // the volume is 0 too
-        {ColumnLine(" 1/02/91", "1", "0", "0", "0"), true},              // some volume: listed
-        {ColumnLine(" 1/02/91", "123456789012", "1", "2", "3"), true},   // first nine digits
-        {ColumnLine("12/31/91*", "1 2", "1", "2", "3"), true},           // a date's last non-digit
-        {ColumnLine("123456789", "5", "1", "2", "3"), true},             // a date filling its field
+        {ColumnLine(" 1/02/91", "0", "0", "1 1/2", "1"), true},         // left out: no trading
+        {ColumnLine(" 1/02/91", "0", "0 0/2", "0", "0"), true},         // likewise
+        {ColumnLine(" 1/02/91", "0", "0 1/256", "0", "0"), true},       // a high above 0: listed
+        {ColumnLine(" 1/02/91", ",0", "0", "0", "0"), true},            // the volume is 0 too
+        {ColumnLine(" 1/02/91", "1", "0", "0", "0"), true},             // some volume: listed
+        {ColumnLine(" 1/02/91", "123456789012", "1", "2", "3"), true},  // first nine digits
+        {ColumnLine("12/31/91*", "1 2", "1", "2", "3"), true},          // a date's last non-digit
+        {ColumnLine("123456789", "5", "1", "2", "3"), true},            // a date filling its field
         {ColumnLine("", "", "1", "2", "3"), true},
         {ColumnLine(" 1/02/91", "5", "  1", "2 1/2  ", "003"), true},
-        {ColumnLine(" 2/12/91", "HOLIDAY", "", "", ""), true},           // a holiday is left out
+        {ColumnLine(" 2/12/91", "HOLIDAY", "", "", ""), true},  // a holiday is left out
         {ColumnLine(" 1/02/91", "5", "1", "2", "3") + "   HOL", true},
         {ColumnLine(" 1/02/91", "5", "1", "2", "3") + " trailing text", true},
         {ColumnLine(" 1/02/91", "5", "999 63/64", "999", "0"), true},
@@ -112,7 +111,7 @@ TEST(DirectListing, ColumnLinesOfEveryShape) {
 TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
     std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
                                       "1,234,567,89", ",123,456,789", " ,1234567890", "999,999,999",
-                                      "1,000,000", "0,000", "x,yz"};
+                                      "1,000,000",    "0,000",        "x,yz"};
     for (int length = 0; length <= 7; ++length) {
         int count = 1;
         for (int i = 0; i < length; ++i) count *= 4;
@@ -202,8 +201,8 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
         {"01/02/91 1234 -113.50 1.25 1.00", false},
         {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word
         {"01/02/91 1234 113.50 1.25 1.00 7", false},
-        {"01/02/91 1234 113.50 1.25 1.", false},      // nine words
-        {"01/02/91   112.5", false},                  // the close alone
+        {"01/02/91 1234 113.50 1.25 1.", false},  // nine words
+        {"01/02/91   112.5", false},              // the close alone
         {"01/02/91 (1234) 113.50 1.25 1.00", false},
         {"01/02/91 1234 113.50 1.25 1.00 HOL", false},
         {"01/02/91                    1234                     113.50  1.25  1.00", false},
@@ -233,8 +232,8 @@ TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
                 std::snprintf(line, sizeof line, "01/02/91 %8u %9s %9s %9s", volume,
                               at == 0 ? price : "1.25", at == 1 ? price : "0.5",
                               at == 2 ? price : "12.00");
-                ASSERT_TRUE(SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose,
-                                          TableForm::Decimal))
+                ASSERT_TRUE(
+                    SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal))
                     << line;
                 if (::testing::Test::HasFailure()) return;
             }
@@ -243,12 +242,14 @@ TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
     for (unsigned whole = 0; whole < 10000; whole += whole < 100 ? 1 : 37) {
         for (unsigned f = 0; f < 1000; ++f) {
             const int at = static_cast<int>((whole + f) % 3);
-            std::snprintf(price, sizeof price, f % 10 == 3 && whole < 1000 ? "0%u.%03u" : "%u.%03u", whole, f);
-            std::snprintf(line, sizeof line, "01/02/91 %8u %9s %9s %9s", f % 2, at == 0 ? price : "1.25",
-                          at == 1 ? price : "0.5", at == 2 ? price : "12.00");
-            ASSERT_TRUE(SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose,
-                                      TableForm::Decimal) ||
-                        whole * 1000 + f >= 9999995)
+            std::snprintf(price, sizeof price, f % 10 == 3 && whole < 1000 ? "0%u.%03u" : "%u.%03u",
+                          whole, f);
+            std::snprintf(line, sizeof line, "01/02/91 %8u %9s %9s %9s", f % 2,
+                          at == 0 ? price : "1.25", at == 1 ? price : "0.5",
+                          at == 2 ? price : "12.00");
+            ASSERT_TRUE(
+                SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal) ||
+                whole * 1000 + f >= 9999995)
                 << line;
             if (::testing::Test::HasFailure()) return;
         }

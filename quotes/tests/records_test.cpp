@@ -11,8 +11,8 @@
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
 #include "quotes/proclogs.h"
-#include "services/parse.h"
 #include "quotes_fixture.h"
+#include "services/parse.h"
 
 namespace quotes {
 namespace {
@@ -57,8 +57,13 @@ std::string VolumeByTheRule(const std::string& line) {
 // Every text of up to six characters of a digit, a comma and a blank, at
 // every place of the volume's columns, and longer ones.
 TEST(ColumnRecord, VolumesByTheRule) {
-    std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
-                                      "1,234,567,89", " ,1234567890", "x"};
+    std::vector<std::string> texts = {"123456789012",
+                                      "12345678901,",
+                                      ",,,,,,,,,,,,",
+                                      "1,2,3,4,5,6",
+                                      "1,234,567,89",
+                                      " ,1234567890",
+                                      "x"};
     for (int length = 0; length <= 6; ++length) {
         int count = 1;
         for (int i = 0; i < length; ++i) count *= 3;
@@ -227,7 +232,8 @@ TEST(DecimalLineFits, AsTheWordCountSays) {
     for (int i = 0; i < 200000; ++i) {
         std::string line(static_cast<size_t>(rng() % 72), ' ');
         // Mostly words and blanks, now and then anything.
-        for (char& c : line) c = rng() % 4 != 0 ? "7  "[rng() % 3] : kAlphabet[rng() % kAlphabet.size()];
+        for (char& c : line)
+            c = rng() % 4 != 0 ? "7  "[rng() % 3] : kAlphabet[rng() % kAlphabet.size()];
         std::array<std::string_view, 16> words;
         int16_t count = 15;
         services::SplitWordsGeneral(line, count, words);
