@@ -74,7 +74,8 @@ class CaptureReader {
           end_(end),
           bytes_(bytes),
           formats_{&PrnFormat(sink.layout(), TableForm::Column),
-                   &PrnFormat(sink.layout(), TableForm::Decimal)} {}
+                   &PrnFormat(sink.layout(), TableForm::Decimal)},
+          direct_(sink.layout()) {}
 
     // The lines before the first one read (after a cut); empty otherwise.
     History& history() { return history_; }
@@ -157,7 +158,7 @@ class CaptureReader {
                 if (atEndOfInput()) return finishTable();
                 continue;
             }
-            if (line.find('.') != std::string::npos) return decimalTable();
+            if (HoldsByte(line, '.')) return decimalTable();
             if (!acceptLine(line, TableForm::Column)) return finishTable();
             if (atEndOfInput()) return finishTable();
         }
@@ -199,6 +200,17 @@ class CaptureReader {
     // a failed output.
     bool acceptLine(std::string_view line, TableForm form) {
         const RunOptions& o = sink_.options();
+        if (o.OutputPrn && !sink_.wantsRecords()) {
+            // Most lines: the listing line straight from the text.
+            const int n = form == TableForm::Decimal ? direct_.decimal(line, listingLine_)
+                                                     : direct_.column(line, listingLine_);
+            if (n != kNotDirect) {
+                const std::string_view listing =
+                    n > 0 ? std::string_view(listingLine_, static_cast<size_t>(n))
+                          : std::string_view();
+                return sink_.priceLine(line, listing, record_, form);
+            }
+        }
         const bool listed = o.OutputPrn && line.find("HOL") == std::string_view::npos;
         const bool built = listed || sink_.wantsRecords();
         if (form == TableForm::Decimal) {
@@ -228,6 +240,7 @@ class CaptureReader {
     QuoteRecord record_;
     // The sink's layout in the two forms.
     const PrnLineFormat* formats_[2];
+    DirectListing direct_;
     char listingLine_[kPrnLineRoom];
     bool last_ = false;
     bool started_ = false;

@@ -368,7 +368,13 @@ int32_t FractionHundredths(uint64_t whole, uint64_t numerator, uint64_t denomina
 }
 
 int32_t DecimalHundredths(uint64_t whole, uint64_t fraction, size_t fractionDigits) {
-    if (whole >= kExactWholeLimit || fractionDigits > 2) return -1;
+    if (whole >= kExactWholeLimit || fractionDigits > 3) return -1;
+    if (fractionDigits == 3) {
+        // Below 10^4 a value of three places has at most seven significant
+        // digits, and its single-precision value is nearer to it than half
+        // a unit of the seventh: the seven digits are its own. Then half up.
+        return static_cast<int32_t>((whole * 1000 + fraction + 5) / 10);
+    }
     const uint64_t scale = fractionDigits == 0 ? 100 : fractionDigits == 1 ? 10 : 1;
     return static_cast<int32_t>(whole * 100 + fraction * scale);
 }

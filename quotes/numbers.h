@@ -60,8 +60,9 @@ inline constexpr uint64_t kExactWholeLimit = 10000;
 // 10^-8. -1 for any other shape.
 int32_t FractionHundredths(uint64_t whole, uint64_t numerator, uint64_t denominator);
 
-// The decimal text whole "." fraction with `fractionDigits` (0 to 2) digits
-// after the point: the digits themselves. -1 for any other shape.
+// The decimal text whole "." fraction with `fractionDigits` (0 to 3) digits
+// after the point: the digits themselves, or of three places rounded half
+// up. -1 for any other shape.
 int32_t DecimalHundredths(uint64_t whole, uint64_t fraction, size_t fractionDigits);
 
 // FillBlankNumberField for a value of at least 0 given by its hundredths.

@@ -178,7 +178,8 @@ struct ColumnField {
 };
 
 struct LinePlan {
-    static constexpr size_t kRoom = 64;  // copied whole, whatever the layout's length
+    static constexpr size_t kRoom =
+        kListingBlankRoom;  // copied whole, whatever the layout's length
     char blank[kRoom] = {};
     size_t length = 0;
     ColumnField fields[5] = {};
@@ -207,14 +208,6 @@ LinePlan PlanOf(const CompiledMask& mask) {
     return plan;
 }
 
-// The date in double quotes at the start of its blank field.
-void FillDate(char* field, std::string_view date, size_t width) {
-    field[0] = '"';
-    const size_t n = std::min(date.size(), width - 1);
-    std::memcpy(field + 1, date.data(), n);
-    if (n + 1 < width) field[n + 1] = '"';
-}
-
 // False when a number does not fit its field.
 bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record) {
     std::memcpy(out, plan.blank, LinePlan::kRoom);
@@ -230,12 +223,38 @@ bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record
                     : FillBlankNumberField(at, PriceOf(field.item, record), places);
             if (!fits) return false;
         } else if (field.item == Item::Date) {
-            FillDate(at, record.date, field.size);
+            FillListingDate(at, record.date, field.size);
         } else {
             std::memcpy(at, record.volume.data(), std::min(record.volume.size(), field.size));
         }
     }
     return true;
+}
+
+// The fields of a plan by item, for writers that fill them in themselves.
+ListingColumns ColumnsOfPlan(const LinePlan& plan) {
+    ListingColumns columns;
+    columns.blank = plan.blank;
+    columns.length = plan.length;
+    for (int i = 0; i < plan.count; ++i) {
+        const ColumnField& field = plan.fields[i];
+        const int at = static_cast<int>(field.column);
+        switch (field.item) {
+            case Item::Date:
+                columns.date = at;
+                columns.dateWidth = field.size;
+                break;
+            case Item::Volume:
+                columns.volume = at;
+                columns.volumeWidth = field.size;
+                break;
+            default:
+                columns.price[field.item == Item::High ? 0 : field.item == Item::Low ? 1 : 2] = at;
+                columns.places = static_cast<int>(field.size);
+                break;
+        }
+    }
+    return columns;
 }
 
 }  // namespace
@@ -244,9 +263,30 @@ bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record
 struct PrnLineFormat {
     CompiledMask mask;
     LinePlan plan;
+    ListingColumns columns;
+    // The plan has a text field for the date and for the volume and a
+    // number field for the prices, all numbers with the same places.
+    bool columnsUsable = false;
 };
 
 namespace {
+
+bool ColumnsFitPlan(const LinePlan& plan) {
+    if (!plan.usable) return false;
+    int places = -1;
+    bool date = false;
+    for (int i = 0; i < plan.count; ++i) {
+        const ColumnField& field = plan.fields[i];
+        const bool text = field.item == Item::Date || field.item == Item::Volume;
+        if (text != (field.kind == MaskPart::Text)) return false;
+        if (field.item == Item::Date) date = field.size >= 1;
+        if (!text) {
+            if (places >= 0 && static_cast<int>(field.size) != places) return false;
+            places = static_cast<int>(field.size);
+        }
+    }
+    return date;
+}
 
 const PrnLineFormat& FormatOf(PrnLayout layout, TableForm form) {
     static const auto kFormats = [] {
@@ -257,6 +297,8 @@ const PrnLineFormat& FormatOf(PrnLayout layout, TableForm form) {
                 PrnLineFormat& format = all[l * 2 + f];
                 format.mask = Compile(f == 0 ? masks.column : masks.decimal, ItemsOf(masks.layout));
                 format.plan = PlanOf(format.mask);
+                format.columns = ColumnsOfPlan(format.plan);
+                format.columnsUsable = ColumnsFitPlan(format.plan);
             }
         }
         return all;
@@ -308,6 +350,10 @@ size_t FormatPrnLine(char* out, PrnLayout layout, TableForm form, const QuoteRec
 }
 
 const PrnLineFormat& PrnFormat(PrnLayout layout, TableForm form) { return FormatOf(layout, form); }
+
+const ListingColumns* ColumnsOf(const PrnLineFormat& format) {
+    return format.columnsUsable ? &format.columns : nullptr;
+}
 
 size_t FormatPrnLine(char* out, const PrnLineFormat& format, const QuoteRecord& record) {
     return FormatLine(out, format, record);

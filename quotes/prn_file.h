@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,31 @@ struct PrnLineFormat;
 // written by it as FormatPrnLine writes it.
 const PrnLineFormat& PrnFormat(PrnLayout layout, TableForm form);
 size_t FormatPrnLine(char* out, const PrnLineFormat& format, const QuoteRecord& record);
+
+// Where the fields of a layout's line lie while every number fits its
+// field: the line with every field blank, and each field's first column
+// (-1 for an item the layout leaves out). The blank line is copied whole,
+// kListingBlankRoom characters, and the fields written into it.
+inline constexpr size_t kListingBlankRoom = 64;
+struct ListingColumns {
+    const char* blank = nullptr;
+    size_t length = 0;
+    int date = -1, volume = -1;
+    size_t dateWidth = 0, volumeWidth = 0;
+    int price[3] = {-1, -1, -1};  // high, low, close
+    int places = 0;               // before the point of every number field
+};
+// The columns of a format; null when its line is not of fixed columns.
+const ListingColumns* ColumnsOf(const PrnLineFormat& format);
+
+// The date of a record in double quotes at the start of its blank field of
+// `width` characters; a date that fills the field loses its closing quote.
+inline void FillListingDate(char* field, std::string_view date, size_t width) {
+    field[0] = '"';
+    const size_t n = date.size() < width - 1 ? date.size() : width - 1;
+    std::memcpy(field + 1, date.data(), n);
+    if (n + 1 < width) field[n + 1] = '"';
+}
 
 // The same line written part by part of the mask, the way FormatPrnLine
 // writes a line with a number that overflows its field. FormatPrnLine

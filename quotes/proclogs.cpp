@@ -1,9 +1,14 @@
 #include "quotes/proclogs.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/dos_name.h"
 #include "host/exit.h"
@@ -111,37 +116,54 @@ struct Price {
     int32_t hundredths = -1;
 };
 
-// A column-form price field of the usual shape, read directly: blanks, the
+// The numbers of a column-form price field of the usual shape: blanks, the
 // whole number, and perhaps blanks, a numerator, "/" and a denominator,
 // then blanks ("    113", "  113 1/2"). Blank and slash are delimiters, so
 // SplitWords would give exactly those numbers as the words. False for any
 // other field, which goes through SplitWords.
-bool ReadUsualPrice(std::string_view field, Price& price) {
+struct UsualField {
+    uint64_t whole = 0, numerator = 0, denominator = 0;
+    bool fraction = false;
+};
+
+bool ReadUsualField(std::string_view field, UsualField& f) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    uint64_t whole, numerator, denominator;
-    p = ReadDigitRun(SkipBlanks(p, end), end, whole);
+    p = ReadDigitRun(SkipBlanks(p, end), end, f.whole);
     if (p == nullptr) return false;
     // One blank between the whole number and the fraction, as a rule; a
     // whole number alone is right-aligned in its field.
     while (p != end && *p == ' ') ++p;
-    if (p == end) {
+    f.fraction = p != end;
+    if (!f.fraction) return true;
+    p = ReadDigitRun(p, end, f.numerator);
+    if (p == nullptr || p == end || *p != '/') return false;
+    p = ReadDigitRun(p + 1, end, f.denominator);
+    return p != nullptr && SkipBlanks(p, end) == end;
+}
+
+// The hundredths the listing gives a usual field; -1 when only its value
+// tells them.
+int32_t UsualHundredths(const UsualField& f) {
+    if (!f.fraction) return f.whole < kExactWholeLimit ? static_cast<int32_t>(f.whole * 100) : -1;
+    return FractionHundredths(f.whole, f.numerator, f.denominator);
+}
+
+bool ReadUsualPrice(std::string_view field, Price& price) {
+    UsualField f;
+    if (!ReadUsualField(field, f)) return false;
+    const uint64_t whole = f.whole, numerator = f.numerator, denominator = f.denominator;
+    price.hundredths = UsualHundredths(f);
+    if (!f.fraction) {
         price.value = SingleValue(static_cast<double>(whole));
-        price.hundredths = whole < kExactWholeLimit ? static_cast<int32_t>(whole * 100) : -1;
         return true;
     }
-    p = ReadDigitRun(p, end, numerator);
-    if (p == nullptr || p == end || *p != '/') return false;
-    p = ReadDigitRun(p + 1, end, denominator);
-    if (p == nullptr || SkipBlanks(p, end) != end) return false;
-    price.hundredths = FractionHundredths(whole, numerator, denominator);
     if (price.hundredths >= 0) {
         // The denominator is a power of two up to 256 and the numerator
         // smaller: the quotient is exact, and so is the numerator times the
         // exact inverse of the denominator. The sum is the same.
-        static constexpr double kInverse[] = {1.0,        1.0 / 2,   1.0 / 4,
-                                              1.0 / 8,    1.0 / 16,  1.0 / 32,
-                                              1.0 / 64,   1.0 / 128, 1.0 / 256};
+        static constexpr double kInverse[] = {1.0,      1.0 / 2,  1.0 / 4,   1.0 / 8,  1.0 / 16,
+                                              1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256};
         const double fraction =
             static_cast<double>(numerator) * kInverse[std::countr_zero(denominator)];
         price.value = SingleValue(static_cast<double>(whole) + fraction);
@@ -160,12 +182,12 @@ Price ColumnPriceOfField(std::string_view field) {
 // The price of the decimal words whole "." fraction.
 Price DecimalPrice(std::string_view whole, std::string_view fraction) {
     uint64_t w = 0, f = 0;
-    if (!whole.empty() && whole.size() <= 4 && fraction.size() <= 2 && AppendDigits(whole, w) &&
+    if (!whole.empty() && whole.size() <= 4 && fraction.size() <= 3 && AppendDigits(whole, w) &&
         AppendDigits(fraction, f)) {
         // The usual price, its digits read once: the value as JoinedValue
-        // works it out from them, and the hundredths they are.
-        static constexpr uint64_t kScale[] = {1, 10, 100};
-        static constexpr double kDivisor[] = {1e0, 1e1, 1e2};
+        // works it out from them, and the hundredths they give.
+        static constexpr uint64_t kScale[] = {1, 10, 100, 1000};
+        static constexpr double kDivisor[] = {1e0, 1e1, 1e2, 1e3};
         const size_t places = fraction.size();
         const double value = static_cast<double>(w * kScale[places] + f) / kDivisor[places];
         return {SingleValue(value), DecimalHundredths(w, f, places)};
@@ -194,6 +216,90 @@ void AssignDate(std::string& date, std::string_view month, std::string_view day,
     date.append(year);
 }
 
+// The date of a column-form line: columns 1 to 9 without the blanks around
+// them and without a last character that is not a digit.
+std::string_view ColumnDate(std::string_view line) {
+    std::string_view date = WithoutBlanksAround(Columns(line, 1, 9));
+    if (!date.empty() && !IsDigit(date.back())) date.remove_suffix(1);
+    return date;
+}
+
+// The nine-character volume of a column-form line: columns 10 to 21
+// without the blanks around them and without their commas, right-justified.
+void ColumnVolume(std::string_view line, char* volume) {
+    const std::string_view grouped = WithoutBlanksAround(Columns(line, 10, 12));
+    char digits[12];
+    size_t n = 0;
+    for (char c : grouped) {
+        digits[n] = c;
+        n += c != ',' ? 1 : 0;
+    }
+    n = n < kVolumeWidth ? n : kVolumeWidth;
+    std::memset(volume, ' ', kVolumeWidth);
+    std::memcpy(volume + (kVolumeWidth - n), digits, n);
+}
+
+// The usual volume of a column-form line: right-aligned in columns 10 to 21
+// with commas only where thousands are grouped ("   1,938,447", "  430000").
+// Its nine characters are then the columns between the places of the
+// commas, whatever its length: the places left of the text hold blanks, as
+// the volume does.
+struct AlignedVolume {
+    const char* field;  // column 10
+    bool usual;         // false for any other field
+    bool none;          // the volume is "        0"
+};
+
+// The high bit of every byte of v that is a comma, exactly.
+constexpr uint64_t CommaBytes(uint64_t v) {
+    constexpr uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    v ^= kCommas;
+    return ~(((v & kLow) + kLow) | v) & ~kLow;
+}
+
+AlignedVolume ReadAlignedVolume(const char* field) {
+    constexpr size_t kWidth = 12;
+    uint64_t head;  // columns 10 to 17
+    uint32_t tail;  // 18 to 21
+    std::memcpy(&head, field, sizeof head);
+    std::memcpy(&tail, field + sizeof head, sizeof tail);
+    static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big);
+    const uint64_t rest = std::endian::native == std::endian::little
+                              ? uint64_t{tail} | 0x2020202000000000ull
+                              : (uint64_t{tail} << 32) | 0x20202020ull;
+    // The places of commas: the first byte of the rest and bytes 0 and 4.
+    const uint64_t place0 = std::endian::native == std::endian::little ? 0x80ull : 0x80ull << 56;
+    const uint64_t place4 =
+        std::endian::native == std::endian::little ? 0x80ull << 32 : 0x80ull << 24;
+    const uint64_t headCommas = CommaBytes(head), restCommas = CommaBytes(rest);
+    AlignedVolume volume{field, false, false};
+    if (field[kWidth - 1] == ' ' || (headCommas & ~(place0 | place4)) != 0 ||
+        (restCommas & ~place0) != 0) {
+        return volume;
+    }
+    // A place of a comma inside the text holds a comma.
+    const size_t blanks = static_cast<size_t>(SkipBlanks(field, field + kWidth) - field);
+    const auto comma = [&](size_t place) { return place < blanks || field[place] == ','; };
+    if (!(comma(0) & comma(4) & comma(8))) return volume;
+    volume.usual = true;
+    volume.none = field[kWidth - 1] == '0';
+    for (size_t place : {1, 2, 3, 5, 6, 7, 9, 10}) volume.none &= field[place] == ' ';
+    return volume;
+}
+
+void PutAlignedVolume(const AlignedVolume& volume, char* out) {
+    static constexpr size_t kPlaces[kVolumeWidth] = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+    for (size_t i = 0; i < kVolumeWidth; ++i) out[i] = volume.field[kPlaces[i]];
+}
+
+// Whether a nine-character volume is "        0".
+bool IsNoVolume(const char* volume) {
+    uint64_t blanks;
+    std::memcpy(&blanks, volume, sizeof blanks);
+    return blanks == 0x2020202020202020ull && volume[kVolumeWidth - 1] == '0';
+}
+
 void SetPrices(QuoteRecord& record, Price high, Price low, Price close) {
     record.high = high.value;
     record.low = low.value;
@@ -211,7 +317,6 @@ PrnLayout ChosenLayout(const RunOptions& options) {
     if (options.LayoutVolumeHighLowClose) return PrnLayout::VolumeHighLowClose;
     return PrnLayout::Close;
 }
-
 
 std::string IssueName(std::string_view header) {
     int16_t position = 0;
@@ -251,25 +356,80 @@ float ColumnPriceGeneral(std::string_view field) {
 }
 
 void ColumnRecord(std::string_view line, QuoteRecord& record) {
-    std::string_view date = WithoutBlanksAround(Columns(line, 1, 9));
-    if (!date.empty() && !IsDigit(date.back())) date.remove_suffix(1);
-    record.date.assign(date);
-
-    // The volume without blanks around it and without its commas.
-    const std::string_view grouped = WithoutBlanksAround(Columns(line, 10, 12));
-    char digits[12];
-    size_t n = 0;
-    for (char c : grouped) {
-        if (c != ',') digits[n++] = c;
-    }
-    RightJustifyVolume(std::string_view(digits, n), record.volume);
+    record.date.assign(ColumnDate(line));
+    if (record.volume.size() != kVolumeWidth) record.volume.resize(kVolumeWidth);  // once
+    ColumnVolume(line, record.volume.data());
 
     SetPrices(record, ColumnPriceOfField(Columns(line, 25, 10)),
               ColumnPriceOfField(Columns(line, 37, 10)), ColumnPriceOfField(Columns(line, 49, 10)));
 }
 
+namespace {
+
+// Where the characters of a line of at most 64 are digits, delimiters of
+// the word splitter and its opening brackets, one bit for each.
+struct CharacterMasks {
+    uint64_t digits = 0;
+    uint64_t delimiters = 0;
+    uint64_t openings = 0;
+};
+
+constexpr size_t kMaskedLength = 64;
+
+CharacterMasks MasksOf(std::string_view line) {
+    alignas(16) char text[kMaskedLength] = {};
+    std::memcpy(text, line.data(), line.size());
+    CharacterMasks masks;
+#if defined(__SSE2__)
+    const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+    for (size_t i = 0; i < kMaskedLength; i += 16) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Bytes above 127 are negative here, and no digit.
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(c, belowZero), _mm_cmpgt_epi8(aboveNine, c));
+        __m128i delimiter = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+        for (char d : {'/', '\\', '.', ',', '\t'}) {
+            delimiter = _mm_or_si128(delimiter, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        }
+        __m128i opening = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
+        for (char d : {'[', '{', '('}) {
+            opening = _mm_or_si128(opening, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        }
+        masks.openings |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening)))
+                          << i;
+        masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << i;
+        masks.delimiters |=
+            static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
+    }
+#else
+    for (size_t i = 0; i < kMaskedLength; ++i) {
+        masks.digits |= static_cast<uint64_t>(IsDigit(text[i])) << i;
+        masks.delimiters |= static_cast<uint64_t>(services::IsDelimiter(text[i])) << i;
+        const char c = text[i];
+        masks.openings |= static_cast<uint64_t>(c == '"' || c == '[' || c == '{' || c == '(') << i;
+    }
+#endif
+    return masks;
+}
+
+// The bits of the first `n` characters.
+uint64_t FirstBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+}  // namespace
+
 bool DecimalLineFits(std::string_view line) {
     constexpr int16_t kMaxWords = 15;
+    // Without brackets the words are the runs of characters other than
+    // delimiters (a line of one character is one word whatever it is).
+    if (line.size() >= 2 && line.size() <= kMaskedLength) {
+        const CharacterMasks masks = MasksOf(line);
+        const uint64_t all = FirstBits(line.size());
+        if ((masks.openings & all) == 0) {
+            const uint64_t words = ~masks.delimiters & all;
+            const int count = std::min(std::popcount(words & ~(words << 1)), int{kMaxWords});
+            return (count >= 4 && count <= 6) || count == 10 || count == 11;
+        }
+    }
     std::array<std::string_view, kMaxWords + 1> words;
     int16_t count = kMaxWords;
     SplitWords(line, count, words);
@@ -299,6 +459,199 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record) {
     }
     SetPrices(record, high, low, close);
     return true;
+}
+
+namespace {
+
+// The value of a run of at most a few digits.
+uint64_t DigitsValue(const char* p, size_t n) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < n; ++i) value = value * 10 + static_cast<uint64_t>(p[i] - '0');
+    return value;
+}
+
+constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
+constexpr size_t kPriceColumns[3] = {25, 37, 49};
+constexpr size_t kPriceWidth = 10;
+
+}  // namespace
+
+DirectListing::DirectListing(PrnLayout layout, size_t memoFields)
+    : formats_{&PrnFormat(layout, TableForm::Column), &PrnFormat(layout, TableForm::Decimal)},
+      columns_{ColumnsOf(*formats_[0]), ColumnsOf(*formats_[1])},
+      fields_(std::make_unique<Field[]>(std::bit_floor(std::max<size_t>(memoFields, 2)))),
+      memoShift_(64 - std::countr_zero(std::bit_floor(std::max<size_t>(memoFields, 2)))) {}
+
+DirectListing::~DirectListing() = default;
+
+const DirectListing::Field* DirectListing::columnField(const char* text) {
+    uint64_t head;
+    uint16_t tail;
+    std::memcpy(&head, text, sizeof head);
+    std::memcpy(&tail, text + sizeof head, sizeof tail);
+    const uint64_t hash = (head ^ (uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
+    Field& f = fields_[hash >> memoShift_];
+    if (f.known && f.head == head && f.tail == tail) return &f;
+    UsualField field;
+    if (!ReadUsualField(std::string_view(text, kPriceWidth), field)) return nullptr;
+    const int32_t hundredths = UsualHundredths(field);
+    const int places = columns_[0]->places;
+    const size_t width = static_cast<size_t>(places) + 3;
+    if (hundredths < 0 || width > sizeof f.text) return nullptr;
+    char shown[sizeof f.text];
+    std::memset(shown, ' ', sizeof shown);
+    if (!FillBlankHundredthsField(shown, static_cast<uint64_t>(hundredths), places)) {
+        return nullptr;
+    }
+    f.head = head;
+    f.tail = tail;
+    f.known = true;
+    // A usual price is 0 exactly when its whole number and numerator are.
+    f.zero = field.whole == 0 && field.numerator == 0;
+    std::memcpy(f.text, shown, sizeof shown);
+    return &f;
+}
+
+int DirectListing::column(std::string_view line, char* out) {
+    const ListingColumns* columns = columns_[0];
+    if (columns == nullptr || line.size() < kColumnLineLength) return kNotDirect;
+    if (HoldsByte(line, 'H') && line.find("HOL") != std::string_view::npos) return 0;
+    std::memcpy(out, columns->blank, kListingBlankRoom);
+    const size_t width = static_cast<size_t>(columns->places) + 3;
+    // Each field is written at once: the next may take its place in the memo.
+    const auto put = [&](int i) {
+        const Field* price = columnField(line.data() + kPriceColumns[i] - 1);
+        if (price != nullptr && columns->price[i] >= 0) {
+            constexpr size_t kColumnFormWidth = 6;  // "###.##"
+            if (width == kColumnFormWidth) {
+                std::memcpy(out + columns->price[i], price->text, kColumnFormWidth);
+            } else {
+                std::memcpy(out + columns->price[i], price->text, width);
+            }
+        }
+        return price;
+    };
+    const Field* const high = put(0);
+    if (high == nullptr) return kNotDirect;
+    const bool zeroHigh = high->zero;
+    if (put(1) == nullptr || put(2) == nullptr) return kNotDirect;
+    const AlignedVolume aligned = ReadAlignedVolume(line.data() + 9);
+    if (aligned.usual) {
+        if (aligned.none && zeroHigh) return 0;
+        if (columns->volume >= 0) {
+            if (columns->volumeWidth >= kVolumeWidth) {
+                PutAlignedVolume(aligned, out + columns->volume);
+            } else {
+                char volume[kVolumeWidth];
+                PutAlignedVolume(aligned, volume);
+                std::memcpy(out + columns->volume, volume, columns->volumeWidth);
+            }
+        }
+    } else {
+        char volume[kVolumeWidth];
+        ColumnVolume(line, volume);
+        if (IsNoVolume(volume) && zeroHigh) return 0;
+        if (columns->volume >= 0) {
+            std::memcpy(out + columns->volume, volume,
+                        columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
+        }
+    }
+    FillListingDate(out + columns->date, ColumnDate(line), columns->dateWidth);
+    return static_cast<int>(columns->length);
+}
+
+int DirectListing::decimal(std::string_view line, char* out) {
+    const ListingColumns* columns = columns_[1];
+    if (columns == nullptr || line.size() > kMaskedLength) return kNotDirect;
+    // The words are the runs of digits when every other character is a
+    // delimiter; then the line holds no "HOL" either.
+    const CharacterMasks masks = MasksOf(line);
+    const uint64_t all = FirstBits(line.size());
+    if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
+    uint64_t starts = masks.digits & ~(masks.digits << 1);
+    uint64_t ends = masks.digits & ~(masks.digits >> 1);
+    constexpr int kWords = 10;
+    const char* word[kWords];
+    size_t size[kWords];
+    for (int i = 0; i < kWords; ++i) {
+        if (starts == 0) return kNotDirect;
+        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        word[i] = line.data() + first;
+        size[i] = static_cast<size_t>(last - first + 1);
+    }
+    if (starts != 0) return kNotDirect;
+    // A price of up to four whole digits without leading zeros and one or
+    // two places is listed with its own digits; with three places, or
+    // leading zeros, by its hundredths.
+    const int places = columns->places;
+    bool own[3];
+    int32_t hundredths[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const char* const whole = word[4 + 2 * i];
+        const char* const fraction = word[5 + 2 * i];
+        const size_t wholeSize = size[4 + 2 * i], fractionSize = size[5 + 2 * i];
+        if (wholeSize > 4 || fractionSize > 3) return kNotDirect;
+        own[i] = fractionSize <= 2 && static_cast<int>(wholeSize) <= places &&
+                 (wholeSize == 1 || whole[0] != '0');
+        if (!own[i]) {
+            hundredths[i] = DecimalHundredths(DigitsValue(whole, wholeSize),
+                                              DigitsValue(fraction, fractionSize), fractionSize);
+        }
+    }
+    char volume[kVolumeWidth];
+    RightJustifyVolume(std::string_view(word[3], size[3]), volume);
+    // The close is 0 when its whole number and its places are zeros.
+    if (IsNoVolume(volume) && DigitsValue(word[8], size[8]) == 0 &&
+        DigitsValue(word[9], size[9]) == 0) {
+        return 0;
+    }
+    std::memcpy(out, columns->blank, kListingBlankRoom);
+    for (int i = 0; i < 3; ++i) {
+        if (columns->price[i] < 0) continue;
+        char* const field = out + columns->price[i];
+        if (!own[i]) {
+            if (!FillBlankHundredthsField(field, static_cast<uint64_t>(hundredths[i]), places)) {
+                return kNotDirect;
+            }
+            continue;
+        }
+        const char* const whole = word[4 + 2 * i];
+        const char* const fraction = word[5 + 2 * i];
+        const size_t wholeSize = size[4 + 2 * i];
+        char* const point = field + places;
+        // Up to four digits, right-aligned: the places before them stay
+        // blank. (The line goes on before the fifth word for four bytes.)
+        const char* const last = whole + wholeSize - 1;
+        for (int k = 0; k < 4 && k < places; ++k) {
+            point[-1 - k] = static_cast<size_t>(k) < wholeSize ? last[-k] : ' ';
+        }
+        point[0] = '.';
+        point[1] = fraction[0];
+        point[2] = size[5 + 2 * i] == 2 ? fraction[1] : '0';
+    }
+    if (columns->volume >= 0) {
+        std::memcpy(out + columns->volume, volume,
+                    columns->volumeWidth < kVolumeWidth ? columns->volumeWidth : kVolumeWidth);
+    }
+    // The date: its three words joined with slashes; the line's own text
+    // when a slash stands between them.
+    const size_t length = size[0] + size[1] + size[2] + 2;
+    if (word[1] == word[0] + size[0] + 1 && word[1][-1] == '/' &&
+        word[2] == word[1] + size[1] + 1 && word[2][-1] == '/') {
+        FillListingDate(out + columns->date, std::string_view(word[0], length), columns->dateWidth);
+    } else {
+        char date[kMaskedLength + 2];
+        char* d = date;
+        for (int i = 0; i < 3; ++i) {
+            if (i != 0) *d++ = '/';
+            std::memcpy(d, word[i], size[i]);
+            d += size[i];
+        }
+        FillListingDate(out + columns->date, std::string_view(date, length), columns->dateWidth);
+    }
+    return static_cast<int>(columns->length);
 }
 
 bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) {

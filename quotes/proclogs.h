@@ -8,9 +8,15 @@
 // full stop.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/dos_fs.h"
 #include "host/output_folder.h"
@@ -89,6 +95,45 @@ inline bool IsTableEnd(std::string_view line) {  // begins with "Prices A"
     return !line.empty() && line[0] == 'P' && line.starts_with("Prices A");
 }
 
+// Whether the line holds the byte c. The lines of price tables are short
+// and of much the same length: looked through sixteen bytes at a time
+// (eight without SSE2), they take the same steps each time.
+inline bool HoldsByte(std::string_view line, char c) {
+    const char* const p = line.data();
+    const size_t n = line.size();
+#if defined(__SSE2__)
+    constexpr size_t kStep = 16;
+#else
+    constexpr size_t kStep = 8;
+#endif
+    if (n < kStep) return line.find(c) != std::string_view::npos;
+        // The last step may overlap the one before.
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(c);
+    __m128i found = _mm_setzero_si128();
+    for (size_t i = 0;; i += kStep) {
+        if (i > n - kStep) i = n - kStep;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, pattern));
+        if (i == n - kStep) break;
+    }
+    return _mm_movemask_epi8(found) != 0;
+#else
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    uint64_t found = 0;
+    for (size_t i = 0;; i += kStep) {
+        if (i > n - kStep) i = n - kStep;
+        uint64_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        v ^= pattern;
+        found |= ~(((v & kLow) + kLow) | v) & ~kLow;  // the high bit of each byte equal to c
+        if (i == n - kStep) break;
+    }
+    return found != 0;
+#endif
+}
+
 // A price line of the column form as a record.
 void ColumnRecord(std::string_view line, QuoteRecord& record);
 
@@ -99,6 +144,45 @@ bool DecimalLineFits(std::string_view line);
 // A price line of the decimal form as a record; false when its word count
 // fits no layout (4, 5 or 6 words; 10 or 11 words).
 bool DecimalRecord(std::string_view line, QuoteRecord& record);
+
+// The listing line of a price line written straight from its text into
+// `out` (room for kPrnLineRoom characters), exactly as FormatPrnLine writes
+// it from the line's record: for the lines of the usual shapes, the column
+// form's fields of whole numbers and fractions and the decimal form's ten
+// words of digits. Returns the line's length, 0 when the line stays out of
+// the listing (a holiday, no trading), or kNotDirect for any other line,
+// which goes the general way: its record, then FormatPrnLine.
+inline constexpr int kNotDirect = -1;
+class DirectListing {
+  public:
+    // `memoFields`, a power of two, is the room for price fields met before.
+    explicit DirectListing(PrnLayout layout, size_t memoFields = 1024);
+    DirectListing(const DirectListing&) = delete;
+    DirectListing& operator=(const DirectListing&) = delete;
+    ~DirectListing();
+
+    int column(std::string_view line, char* out);
+    int decimal(std::string_view line, char* out);
+
+  private:
+    // A column-form price field read and written before, by its ten
+    // characters: a table keeps within a small range of prices, so most
+    // fields of a table have been met already.
+    struct Field {
+        uint64_t head = 0;  // the first eight characters
+        uint16_t tail = 0;  // the last two
+        bool known = false;
+        bool zero = false;  // the price is 0
+        char text[8] = {};  // as its number field shows it
+    };
+
+    const Field* columnField(const char* field);
+
+    const PrnLineFormat* formats_[2];
+    const ListingColumns* columns_[2];
+    std::unique_ptr<Field[]> fields_;
+    int memoShift_;  // of a hash, for the place of a field
+};
 
 // The price of a column-form field: "113 1/2" is 113.5, "112" is 112. Other
 // shapes (an empty field, a bare fraction) give 0; a fraction with a zero

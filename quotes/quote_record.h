@@ -30,12 +30,15 @@ inline constexpr size_t kVolumeWidth = 9;
 
 // The nine-character volume: the text right-justified with leading blanks; a
 // longer text keeps its first nine characters.
-inline void RightJustifyVolume(std::string_view text, std::string& volume) {
+inline void RightJustifyVolume(std::string_view text, char* volume) {
     constexpr char kBlanks[kVolumeWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     const size_t n = text.size() < kVolumeWidth ? text.size() : kVolumeWidth;
+    std::memcpy(volume, kBlanks, kVolumeWidth);
+    if (n != 0) std::memcpy(volume + (kVolumeWidth - n), text.data(), n);
+}
+inline void RightJustifyVolume(std::string_view text, std::string& volume) {
     if (volume.size() != kVolumeWidth) volume.resize(kVolumeWidth);  // once per record
-    std::memcpy(volume.data(), kBlanks, kVolumeWidth);
-    if (n != 0) std::memcpy(volume.data() + (kVolumeWidth - n), text.data(), n);
+    RightJustifyVolume(text, volume.data());
 }
 
 }  // namespace quotes

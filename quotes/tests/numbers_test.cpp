@@ -266,7 +266,19 @@ TEST(DecimalHundredths, EqualsTheRuleOnEveryValueItCovers) {
         }
     }
     EXPECT_EQ(DecimalHundredths(kExactWholeLimit, 0, 2), -1);
-    EXPECT_EQ(DecimalHundredths(1, 123, 3), -1);
+    EXPECT_EQ(DecimalHundredths(kExactWholeLimit, 0, 3), -1);
+    EXPECT_EQ(DecimalHundredths(1, 1234, 4), -1);
+}
+
+// The same for every text of three places: the value is read from the
+// digits as the reader reads it, one exact division.
+TEST(DecimalHundredths, EqualsTheRuleOnEveryValueOfThreePlaces) {
+    for (uint64_t whole = 0; whole < kExactWholeLimit; ++whole) {
+        for (uint64_t f = 0; f < 1000; ++f) {
+            const float value = SingleValue(static_cast<double>(whole * 1000 + f) / 1000.0);
+            ASSERT_EQ(DecimalHundredths(whole, f, 3), RuleHundredths(value)) << whole << "." << f;
+        }
+    }
 }
 
 // Every hundredths count of the whole parts the integer path covers, in the

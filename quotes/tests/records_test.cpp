@@ -1,14 +1,18 @@
 // Price lines as records, issue names and the file names made from them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
 #include "quotes/proclogs.h"
 #include "quotes_fixture.h"
+#include "services/parse.h"
 
 namespace quotes {
 namespace {
@@ -32,6 +36,57 @@ TEST(ColumnRecord, DateLosesATrailingNonDigitAndVolumeItsCommas) {
     EXPECT_EQ(r.volume, "123456789");  // a longer volume keeps its first nine characters
     ColumnRecord(ColumnLine(" 1/02/91", "0", "0", "0", "0"), r);
     EXPECT_EQ(r.volume, "        0");
+}
+
+// The volume rule said plainly: columns 10 to 21 without the blanks around
+// them and without their commas; right-justified in nine characters, or the
+// first nine of a longer text.
+std::string VolumeByTheRule(const std::string& line) {
+    std::string field = line.size() >= 10 ? line.substr(9, 12) : std::string();
+    const size_t first = field.find_first_not_of(' ');
+    field = first == std::string::npos ? std::string() : field.substr(first);
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    std::string digits;
+    for (char c : field) {
+        if (c != ',') digits += c;
+    }
+    if (digits.size() >= 9) return digits.substr(0, 9);
+    return std::string(9 - digits.size(), ' ') + digits;
+}
+
+// Every text of up to six characters of a digit, a comma and a blank, at
+// every place of the volume's columns, and longer ones.
+TEST(ColumnRecord, VolumesByTheRule) {
+    std::vector<std::string> texts = {"123456789012",
+                                      "12345678901,",
+                                      ",,,,,,,,,,,,",
+                                      "1,2,3,4,5,6",
+                                      "1,234,567,89",
+                                      " ,1234567890",
+                                      "x"};
+    for (int length = 0; length <= 6; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= 3;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, v = n; i < length; ++i, v /= 3) text += "7, "[v % 3];
+            texts.push_back(text);
+        }
+    }
+    QuoteRecord r;
+    for (const std::string& text : texts) {
+        for (size_t at = 0; at + text.size() <= 12; ++at) {
+            std::string line = " 1/02/91 " + std::string(at, ' ') + text;
+            for (const bool full : {false, true}) {
+                if (full) {
+                    line.resize(21, ' ');
+                    line += "            1           2           3";
+                }
+                ColumnRecord(line, r);
+                ASSERT_EQ(r.volume, VolumeByTheRule(line)) << '"' << line << '"';
+            }
+        }
+    }
 }
 
 TEST(ColumnRecord, ShortLinesGiveEmptyFields) {
@@ -165,6 +220,26 @@ TEST(DecimalRecord, FourToSixWordsGiveTheCloseOnly) {
     EXPECT_FLOAT_EQ(r.close, 112.0f);
     ASSERT_TRUE(DecimalRecord("01/02/91 112.25 x", r));
     EXPECT_FLOAT_EQ(r.close, 112.25f);
+}
+
+// Whether a line fits, against the word count of the splitter's general
+// way: lines of every length up to past 64 characters made of digits,
+// letters, every delimiter and bracket, NUL and a byte above 127.
+TEST(DecimalLineFits, AsTheWordCountSays) {
+    std::mt19937 rng(16);
+    static constexpr char kCharacters[] = "0123456789  x/\\.,\t\"[{()]}\0\xe9";
+    constexpr std::string_view kAlphabet(kCharacters, sizeof kCharacters - 1);
+    for (int i = 0; i < 200000; ++i) {
+        std::string line(static_cast<size_t>(rng() % 72), ' ');
+        // Mostly words and blanks, now and then anything.
+        for (char& c : line)
+            c = rng() % 4 != 0 ? "7  "[rng() % 3] : kAlphabet[rng() % kAlphabet.size()];
+        std::array<std::string_view, 16> words;
+        int16_t count = 15;
+        services::SplitWordsGeneral(line, count, words);
+        const bool fits = (count >= 4 && count <= 6) || count == 10 || count == 11;
+        ASSERT_EQ(DecimalLineFits(line), fits) << '"' << line << '"';
+    }
 }
 
 TEST(DecimalRecord, OtherWordCountsAreRejected) {
