@@ -1,21 +1,21 @@
-// The file work of a run on a thread of its own, so that reading and
-// parsing go on while the system does the opens, writes, closes, renames
-// and the journal.
+// The file work of a run on threads of its own, so that reading and parsing
+// go on while the system does the opens, writes, closes, renames and the
+// journal.
 //
 // The thread that reads queues what the file side is to do, in input order,
-// with the bytes it needs (lines copied once into large batches); the
-// writer thread does it through an IssueOutput. A batch comes back with
-// what the work told (files written, a failure, the beeps, the ends of the
+// with the bytes it needs (lines copied once into large batches); the writer
+// threads do it through an IssueOutput each. A batch comes back with what
+// the work told (files written, a failure, the beeps, the ends of the
 // tables), and that is handed to a ReportTaker on the thread that reads, in
 // order, so that the hooks run there. Few batches are in flight, and few
 // issues in each: memory stays small, and a run ends soon after Esc.
 //
-// The work may be shared by several writers, which take the issues in turn.
-// They open and write the files of their issues side by side, but an issue
-// is finished, and a failure is taken as the run's, only in input order:
-// once every issue before it is finished; and an issue whose file an
-// earlier issue of the run writes is begun only once that one is finished. The files are then at
-// any moment what one writer leaves, and a failure is met where it would have been.
+// The writers take the issues in turn. They open and write the files of
+// their issues side by side, but an issue is finished, and a failure is
+// taken as the run's, only in input order: once every issue before it is
+// finished. An issue whose file an earlier issue of the run writes is begun
+// only once that one is finished. The files are then at any moment what one
+// writer would leave, and a failure is met where one writer would meet it.
 //
 // A failure stops the work at the failing command; nothing queued after it
 // is done, and what a later issue had begun is taken back. Its report
