@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/dos_fs.h"
+#include "host/spin.h"
 
 namespace host {
 
@@ -42,13 +43,7 @@ namespace host {
 class BriefLock {
   public:
     void lock() {
-        for (int i = 0; i < kTries; ++i) {
-            if (mutex_.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        mutex_.lock();
+        if (!SpinUntil([&] { return mutex_.try_lock(); }, kTries)) mutex_.lock();
     }
     bool try_lock() { return mutex_.try_lock(); }
     void unlock() { mutex_.unlock(); }

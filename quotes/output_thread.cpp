@@ -317,9 +317,7 @@ void OutputThread::work(int writer) {
             Spin([&] { return handedTotal_.load() > next || stopping_.load(); });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                work_.wait(lock, [&] {
-                    return stop_ || next < handedBase_ + static_cast<int64_t>(handed_.size());
-                });
+                work_.wait(lock, [&] { return stop_ || handedTotal_.load() > next; });
                 if (stop_) break;
                 batch = handed_[static_cast<size_t>(next - handedBase_)];
             }

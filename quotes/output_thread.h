@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/spin.h"
 #include "host/sys_calls.h"
 #include "quotes/proclogs.h"
 
@@ -175,17 +176,10 @@ class OutputThread {
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
     static constexpr int kSpins = 200;
-    // Calls `ready` until it is true, or a few microseconds have passed;
-    // whether it is.
+    // Asks `ready` for a few microseconds; whether it said yes.
     template <typename Ready>
     static bool Spin(Ready ready) {
-        for (int i = 0; i < kSpins; ++i) {
-            if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        return ready();
+        return host::SpinUntil(ready, kSpins);
     }
     void finished(int64_t issue);
     void failedAt(int64_t issue);
@@ -211,8 +205,8 @@ class OutputThread {
     std::vector<Batch*> free_;   // to be filled, no reports in them
     std::deque<Batch*> handed_;  // handed over, in order, their reports not yet taken
     int64_t handedBase_ = 0;     // the number of handed_.front() in the run's batches
-    // Batches ever handed over; changed under the lock, looked at without it
-    // while a writer waits.
+    // Batches ever handed over (handedBase_ + handed_.size()); changed under
+    // the lock, also looked at without it while a writer waits.
     std::atomic<int64_t> handedTotal_{0};
     bool stop_ = false;
     // Read by the thread that reads at every line: on a cache line of its
