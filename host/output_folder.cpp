@@ -29,6 +29,25 @@ bool Unforeseen(int err) {
            err == EINVAL || err == ENOSYS;
 }
 
+// A system call in a held folder, made without the folder's lock. The
+// kernel orders the calls on one folder itself; holding the lock across them
+// would make every writer wait out the others' calls whole, the freeing of a
+// replaced file's pages among them. What was looked up before the call still
+// holds after it: no two writers work on one name at once (an issue whose
+// file an earlier issue of the run writes waits for that issue), and the
+// kept names are brought up to date after the call, under the lock again, by
+// calls that take a name already listed, or already gone, for done. errno is
+// the call's own.
+template <typename Call>
+auto Unlocked(std::unique_lock<BriefLock>& lock, Call call) {
+    lock.unlock();
+    auto result = call();
+    const int err = errno;
+    lock.lock();
+    errno = err;
+    return result;
+}
+
 }  // namespace
 
 struct OutputFolders::Folder {
@@ -219,16 +238,17 @@ int16_t OutputFolders::exists(std::string_view dosPath) {
 int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size) {
     std::string_view name;
     Folder* f = mode == OpenMode::Read ? nullptr : folderOf(dosPath, name);
-    const auto lock = locked(f);
-    if (f != nullptr) return openIn(f, dosPath, name, mode, file, size);
+    auto lock = locked(f);
+    if (f != nullptr) return openIn(f, lock, dosPath, name, mode, file, size);
     int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
     if (code == dos::kOk && size != nullptr) code = file.size(*size);
     if (code != dos::kOk) file.close();
     return code;
 }
 
-int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_view name,
-                              OpenMode mode, File& file, uint64_t* size) {
+int16_t OutputFolders::openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                              std::string_view dosPath, std::string_view name, OpenMode mode,
+                              File& file, uint64_t* size) {
     auto generalWay = [&] {
         int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
         if (code == dos::kOk && size != nullptr) code = file.size(*size);
@@ -247,7 +267,13 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
         if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return generalWay();
         const int flags =
             O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
-        File opened(sys::OpenAt(f->fd, host.c_str(), flags));
+        struct stat st;
+        int statResult = -1;
+        File opened(Unlocked(lock, [&] {
+            const int fd = sys::OpenAt(f->fd, host.c_str(), flags);
+            if (fd >= 0) statResult = sys::Fstat(fd, &st);
+            return fd;
+        }));
         if (!opened.isOpen()) {
             const int err = errno;
             if (err == ENOENT && mode == OpenMode::Append) {  // gone since the names were read
@@ -258,8 +284,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
             if (Unforeseen(err)) return generalWay();
             return DosCodeFromErrno(err);
         }
-        struct stat st;
-        if (sys::Fstat(opened.fd(), &st) != 0) return DosCodeFromErrno(errno);
+        if (statResult != 0) return DosCodeFromErrno(errno);
         if (!S_ISREG(st.st_mode) || IsReadOnly(st)) {
             f->plain.erase(host);
             return dos::kAccessDenied;
@@ -274,7 +299,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
     const std::string host(name);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
                       (mode == OpenMode::Append ? O_APPEND : 0);
-    File made(sys::OpenAt(f->fd, host.c_str(), flags, 0644));
+    File made(Unlocked(lock, [&] { return sys::OpenAt(f->fd, host.c_str(), flags, 0644); }));
     if (!made.isOpen()) {
         const int err = errno;
         if (Unforeseen(err)) return generalWay();
@@ -289,24 +314,24 @@ int16_t OutputFolders::openIn(Folder*& f, std::string_view dosPath, std::string_
 int16_t OutputFolders::removeOutput(std::string_view dosPath) {
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
-    const auto lock = locked(f);
+    auto lock = locked(f);
     if (f == nullptr) return general([&] { return fs_.removeOutput(dosPath); });
-    return removeIn(f, dosPath, name, false);
+    return removeIn(f, lock, dosPath, name, false);
 }
 
 int16_t OutputFolders::deleteFile(std::string_view dosPath) {
     std::string_view name;
     Folder* f = folderOf(dosPath, name);
-    const auto lock = locked(f);
+    auto lock = locked(f);
     if (f == nullptr) return general([&] { return fs_.deleteFile(dosPath); });
-    return removeIn(f, dosPath, name, true);
+    return removeIn(f, lock, dosPath, name, true);
 }
 
 // removeOutput, or with `deleting` deleteFile: the one refuses a link and
 // takes a missing name for done, the other removes a link to a file and
 // reports a missing name.
-int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::string_view name,
-                                bool deleting) {
+int16_t OutputFolders::removeIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                                std::string_view dosPath, std::string_view name, bool deleting) {
     auto generalWay = [&] {
         const int16_t code =
             general([&] { return deleting ? fs_.deleteFile(dosPath) : fs_.removeOutput(dosPath); });
@@ -320,7 +345,7 @@ int16_t OutputFolders::removeIn(Folder*& f, std::string_view dosPath, std::strin
     if (f->links.count(host) != 0) return deleting ? generalWay() : dos::kAccessDenied;
     bool unforeseen = false;
     if (int16_t code = f->mayGo(host, unforeseen)) return unforeseen ? generalWay() : code;
-    if (sys::UnlinkAt(f->fd, host.c_str(), 0) != 0) {
+    if (Unlocked(lock, [&] { return sys::UnlinkAt(f->fd, host.c_str(), 0); }) != 0) {
         const int err = errno;
         return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
     }
@@ -332,8 +357,10 @@ int16_t OutputFolders::moveIntoPlace(std::string_view from, std::string_view to,
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);
-    const auto locks = lockedBoth(f, g);
-    if (f != nullptr && f == g && !replace) return renameIn(f, from, to, fromName, toName, false);
+    auto locks = lockedBoth(f, g);
+    if (f != nullptr && f == g && !replace) {
+        return renameIn(f, locks.first, from, to, fromName, toName, false);
+    }
     const int16_t code = general([&] { return fs_.moveIntoPlace(from, to, replace); });
     reload(f);
     if (g != f) reload(g);
@@ -344,8 +371,8 @@ int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to)
     std::string_view fromName, toName;
     Folder* f = folderOf(from, fromName);
     Folder* g = folderOf(to, toName);
-    const auto locks = lockedBoth(f, g);
-    if (f != nullptr && f == g) return renameIn(f, from, to, fromName, toName, true);
+    auto locks = lockedBoth(f, g);
+    if (f != nullptr && f == g) return renameIn(f, locks.first, from, to, fromName, toName, true);
     const int16_t code = general([&] {
         int16_t c = fs_.removeOutput(to);
         if (c == dos::kOk) c = fs_.moveIntoPlace(from, to, false);
@@ -356,7 +383,8 @@ int16_t OutputFolders::replaceOutput(std::string_view from, std::string_view to)
     return code;
 }
 
-int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_view to,
+int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                                std::string_view from, std::string_view to,
                                 std::string_view fromName, std::string_view toName,
                                 bool removeFirst) {
     auto generalWay = [&] {
@@ -385,7 +413,9 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
                 return generalWay();
             }
             const std::string fromHost = src->first;
-            if (sys::RenameAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
+            if (Unlocked(lock, [&] {
+                    return sys::RenameAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str());
+                }) != 0) {
                 const int err = errno;
                 return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
             }
@@ -395,7 +425,7 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
             f->made(toHost, isPlain);
             return dos::kOk;
         }
-        if (int16_t code = removeIn(f, to, toName, false)) return code;
+        if (int16_t code = removeIn(f, lock, to, toName, false)) return code;
         if (f == nullptr) return general([&] { return fs_.moveIntoPlace(from, to, false); });
     }
     const Listing::Item* src = f->find(fromName);
@@ -405,7 +435,9 @@ int16_t OutputFolders::renameIn(Folder*& f, std::string_view from, std::string_v
     if (!IsCreatableName(toName)) return dos::kAccessDenied;
     const std::string toHost(toName);
     // The rename itself refuses a name that appeared meanwhile.
-    if (sys::RenameNoReplaceAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str()) != 0) {
+    if (Unlocked(lock, [&] {
+            return sys::RenameNoReplaceAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str());
+        }) != 0) {
         const int err = errno;
         return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
     }

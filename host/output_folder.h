@@ -18,8 +18,9 @@
 // DosFs's calls of the same names do, with one exception noted at open().
 //
 // An OutputFolders keeps no state beyond itself. Several threads may make its
-// file calls at once (the writers of a run): a call locks the folder it works
-// in, and the DosFs it falls back to is used by one call at a time (and by no
+// file calls at once (the writers of a run), never two on one name: a call
+// locks the folder it works in, letting it go for the system call itself,
+// and the DosFs it falls back to is used by one call at a time (and by no
 // other thread meanwhile). hold() and release() are not called while file
 // calls are under way.
 #pragma once
@@ -37,19 +38,20 @@
 
 namespace host {
 
-// A lock held for a system call or two: one that finds it taken tries again
-// for a few microseconds before it sleeps, since a sleep and a wake cost
-// more than the wait.
+// A lock held while a call looks up and updates the kept names of a folder
+// (not during its system call): one that finds it taken tries again for a
+// few microseconds before it sleeps, since a sleep and a wake cost more than
+// the wait.
 class BriefLock {
   public:
     void lock() {
-        if (!SpinUntil([&] { return mutex_.try_lock(); }, kTries)) mutex_.lock();
+        if (!SpinFor([&] { return mutex_.try_lock(); }, kSpinTime)) mutex_.lock();
     }
     bool try_lock() { return mutex_.try_lock(); }
     void unlock() { mutex_.unlock(); }
 
   private:
-    static constexpr int kTries = 1000;
+    static constexpr std::chrono::microseconds kSpinTime{10};
     std::mutex mutex_;
 };
 
@@ -111,11 +113,15 @@ class OutputFolders {
         return call();
     }
 
-    int16_t openIn(Folder*& f, std::string_view dosPath, std::string_view name, OpenMode mode,
-                   File& file, uint64_t* size);
-    int16_t removeIn(Folder*& f, std::string_view dosPath, std::string_view name, bool deleting);
-    int16_t renameIn(Folder*& f, std::string_view from, std::string_view to,
-                     std::string_view fromName, std::string_view toName, bool removeFirst);
+    // The calls in a held folder, with its lock held (and let go for the
+    // system call itself).
+    int16_t openIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view dosPath,
+                   std::string_view name, OpenMode mode, File& file, uint64_t* size);
+    int16_t removeIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view dosPath,
+                     std::string_view name, bool deleting);
+    int16_t renameIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view from,
+                     std::string_view to, std::string_view fromName, std::string_view toName,
+                     bool removeFirst);
 
     bool holdsLocked(std::string_view dosDir) const;
 

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -175,11 +176,13 @@ class OutputThread {
     bool awaitTurn(int64_t issue);
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
-    static constexpr int kSpins = 200;
-    // Asks `ready` for a few microseconds; whether it said yes.
+    // About as long as an issue takes to finish (its renames and its
+    // journal entry): the issue waited for is usually under way.
+    static constexpr std::chrono::microseconds kSpinTime{50};
+    // Asks `ready` for up to kSpinTime; whether it said yes.
     template <typename Ready>
     static bool Spin(Ready ready) {
-        return host::SpinUntil(ready, kSpins);
+        return host::SpinFor(ready, kSpinTime);
     }
     void finished(int64_t issue);
     void failedAt(int64_t issue);
