@@ -65,7 +65,7 @@ void Header(std::string& out, int issue) {
 // most about 90 issues: a folder of more than 100 files has the main screen
 // show a notice that waits for a key when it loads its panels again.
 std::string MakeLog(size_t bytes) {
-    const size_t kLinesPerIssue = std::max<size_t>(9000, bytes / 90 / 60);
+    const size_t linesPerIssue = std::max<size_t>(9000, bytes / 90 / 60);
     std::string out = "Welcome to the quotes service\r\nEnter choice !\r\n";
     out.reserve(bytes + 4096);
     char line[128];
@@ -73,7 +73,7 @@ std::string MakeLog(size_t bytes) {
     const size_t decimalFrom = bytes - bytes / 90;
     while (out.size() < decimalFrom) {
         Header(out, issue++);
-        for (size_t n = 0; n < kLinesPerIssue && out.size() < decimalFrom; ++n) {
+        for (size_t n = 0; n < linesPerIssue && out.size() < decimalFrom; ++n) {
             const int i = static_cast<int>(n);
             const int whole = 20 + (i * 7) % 180;
             std::snprintf(line, sizeof line, "%2d/%02d/%02d %12s   %6d %d/%d  %6d %d/%d  %10d\r\n",

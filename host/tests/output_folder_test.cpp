@@ -6,10 +6,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "host/mem_fs.h"
 #include "host/sys_calls.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {
@@ -109,6 +115,56 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
               (std::vector<std::string>{"LATE.TKR", "OLD.TKR", "PRIOR.PRN", "SUB.TKR"}));
     ASSERT_TRUE(mem.getFile("/data/TKR/PRIOR.PRN", content));
     EXPECT_EQ(content, "");
+}
+
+// The writers of a run make their calls in one held folder side by side,
+// each on names of its own: whatever the order the system calls meet in,
+// the names kept of the folder end as the folder is.
+TEST(OutputFolders, CallsOfSeveralThreadsInOneFolderKeepItsNames) {
+    namespace fs = std::filesystem;
+    tally_test::TempDir tmp;
+    fs::create_directories(tmp.path() / "TKR");
+    DosFs dos({{'C', tmp.path()}});
+    OutputFolders out(dos);
+    ASSERT_EQ(out.hold("C:\\TKR\\"), 0);
+    constexpr int kThreads = 4, kNames = 150;
+    auto name = [](int t, int i, const char* ext) {
+        char n[32];
+        std::snprintf(n, sizeof n, "C:\\TKR\\W%d%04d.%s", t, i, ext);
+        return std::string(n);
+    };
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto make = [&](int i) {  // a file under its temporary name, then in place
+                File file;
+                int16_t code = out.open(name(t, i, "TK$"), OpenMode::CreateNew, file);
+                if (code == 0) code = file.write("x\r\n", 3);
+                if (code == 0) code = file.close();
+                if (code == 0) code = out.replaceOutput(name(t, i, "TK$"), name(t, i, "TKR"));
+                return code;
+            };
+            for (int i = 0; i < kNames; ++i) {
+                int16_t code = make(i);
+                if (code == 0 && i % 3 == 1) code = make(i);  // takes the place of the first
+                if (code == 0 && i % 3 == 2) code = out.removeOutput(name(t, i, "TKR"));
+                if (code != 0) ++failures[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << "thread " << t;
+        for (int i = 0; i < kNames; ++i) {
+            for (const char* ext : {"TKR", "TK$"}) {
+                const std::string dosName = name(t, i, ext);
+                const bool onDisk = fs::exists(tmp.path() / "TKR" / dosName.substr(7));
+                EXPECT_EQ(onDisk, std::string(ext) == "TKR" && i % 3 != 2) << dosName;
+                EXPECT_EQ(out.exists(dosName) == 0, onDisk) << dosName;
+            }
+        }
+    }
 }
 
 }  // namespace
