@@ -265,6 +265,8 @@ int16_t DosFs::resolve(std::string_view dosPath, fs::path& hostPath, bool mayNot
     return code;
 }
 
+void DosFs::forgetFolder(const fs::path& dir) { folders_->forget(dir); }
+
 int16_t DosFs::changeDirectory(std::string_view dosPath) {
     if (CutAtNul(dosPath).empty()) return dos::kPathNotFound;
     Resolved r;

@@ -149,6 +149,11 @@ public:
     // diskSpace report it as 271 (invalid drive).
     int16_t resolve(std::string_view dosPath, std::filesystem::path& hostPath,
                     bool mayNotExist = false) const;
+    // Stops following the host folder `dir` for changes, if it does: a run
+    // that holds the folder for its output keeps its names itself, and
+    // would otherwise have each of its creates and renames reported to
+    // this program. The next look into the folder reads it afresh.
+    void forgetFolder(const std::filesystem::path& dir);
 
     // Directory search with DOS wildcards (* and ?) in the last component and
     // DOS's attribute rule: hidden, system and directory entries only when the

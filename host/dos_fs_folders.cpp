@@ -263,6 +263,18 @@ FolderCache::Folder* FolderCache::keep(const fs::path& dir, const struct stat& s
     return folders_.back().get();
 }
 
+void FolderCache::forget(const fs::path& dir) {
+    if (folders_.empty()) return;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return;
+    for (const auto& f : folders_) {
+        if (f->st.st_dev == st.st_dev && f->st.st_ino == st.st_ino) {
+            drop(f.get());
+            return;
+        }
+    }
+}
+
 void FolderCache::drop(Folder* f) {
     if (f->watch >= 0) ::inotify_rm_watch(notify_, f->watch);
     ::close(f->fd);

@@ -112,6 +112,9 @@ class FolderCache {
     // The entries of a host folder as they are now; valid until the next call.
     // Returns 0 or a DOS code (258 when the folder is missing).
     int16_t list(const std::filesystem::path& dir, const dosfs::Listing*& out);
+    // Stops keeping the folder at `dir`, if it is kept: the next list() of
+    // it reads it afresh.
+    void forget(const std::filesystem::path& dir);
 
   private:
     struct Folder {

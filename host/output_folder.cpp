@@ -149,6 +149,8 @@ int16_t OutputFolders::hold(std::string_view dosDir) {
     f->fd = sys::Open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (f->fd < 0) return DosCodeFromErrno(errno);
     if (int16_t code = f->read()) return code;
+    // From here on the run keeps the folder's names itself.
+    fs_.forgetFolder(hostDir);
     folders_.push_back(std::move(f));
     return dos::kOk;
 }
