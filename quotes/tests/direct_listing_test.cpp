@@ -112,15 +112,7 @@ TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
     std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
                                       "1,234,567,89", ",123,456,789", " ,1234567890", "999,999,999",
                                       "1,000,000",    "0,000",        "x,yz"};
-    for (int length = 0; length <= 7; ++length) {
-        int count = 1;
-        for (int i = 0; i < length; ++i) count *= 4;
-        for (int n = 0; n < count; ++n) {
-            std::string text;
-            for (int i = 0, v = n; i < length; ++i, v /= 4) text += "70, "[v % 4];
-            texts.push_back(text);
-        }
-    }
+    testing::AddEveryText(texts, "70, ", 7);
     for (PrnLayout layout : {PrnLayout::VolumeHighLowClose, PrnLayout::Close}) {
         DirectListing direct(layout);
         for (const std::string& text : texts) {

@@ -31,6 +31,20 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // Lines joined with a line end after each.
+// Every text of up to `longest` characters drawn from `alphabet`, added to `texts`.
+inline void AddEveryText(std::vector<std::string>& texts, std::string_view alphabet, int longest) {
+    const int base = static_cast<int>(alphabet.size());
+    for (int length = 0; length <= longest; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= base;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, v = n; i < length; ++i, v /= base) text += alphabet[v % base];
+            texts.push_back(text);
+        }
+    }
+}
+
 inline std::string Lines(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
     std::string text;
     for (const auto& l : lines) {

@@ -64,15 +64,7 @@ TEST(ColumnRecord, VolumesByTheRule) {
                                       "1,234,567,89",
                                       " ,1234567890",
                                       "x"};
-    for (int length = 0; length <= 6; ++length) {
-        int count = 1;
-        for (int i = 0; i < length; ++i) count *= 3;
-        for (int n = 0; n < count; ++n) {
-            std::string text;
-            for (int i = 0, v = n; i < length; ++i, v /= 3) text += "7, "[v % 3];
-            texts.push_back(text);
-        }
-    }
+    testing::AddEveryText(texts, "7, ", 6);
     QuoteRecord r;
     for (const std::string& text : texts) {
         for (size_t at = 0; at + text.size() <= 12; ++at) {
