@@ -1,6 +1,7 @@
 #include "quotes/output_thread.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "quotes/issue_output.h"
 
@@ -112,7 +113,6 @@ void OutputThread::push(Command::Kind kind, std::string_view text, const RunMark
     c.code = code;
     c.offset = static_cast<uint32_t>(cur_->text.size());
     c.length = static_cast<uint32_t>(text.size());
-    c.listingOffset = c.listingLength = 0;
     c.mark = mark;
     cur_->text.append(text);
     units.back().end = at + 1;
@@ -140,14 +140,28 @@ void OutputThread::freshStart(const std::array<std::string_view, 6>& before, con
 }
 
 void OutputThread::priceLine(std::string_view line, std::string_view listing, const RunMark& mark) {
-    const bool listed = listing.data() != nullptr;
-    push(Command::Price, line, mark, listed);
-    if (listed) {
-        Command& c = cur_->commands.back();
-        c.listingOffset = static_cast<uint32_t>(cur_->text.size());
-        c.listingLength = static_cast<uint32_t>(listing.size());
-        cur_->text.append(listing);
+    // The lines of a table go into one command, as long as nothing else
+    // comes between them: each line's counters are the first one's but
+    // for the quotes and the bytes read.
+    Command* run = cur_->commands.empty() ? nullptr : &cur_->commands.back();
+    if (run == nullptr || run->kind != Command::Prices || mark.issues != run->mark.issues ||
+        mark.end != run->mark.end || mark.quotes != run->mark.quotes + run->length + 1 ||
+        mark.bytes < run->mark.bytes || mark.bytes - run->mark.bytes > UINT32_MAX) {
+        RunMark before = mark;
+        --before.quotes;
+        push(Command::Prices, {}, before);
+        run = &cur_->commands.back();
+        run->offset = static_cast<uint32_t>(cur_->prices.size());
+        run->length = 0;
     }
+    const bool listed = listing.data() != nullptr;
+    cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
+                            static_cast<uint32_t>(line.size()),
+                            static_cast<uint32_t>(mark.bytes - run->mark.bytes),
+                            static_cast<uint16_t>(listing.size()), listed});
+    cur_->text.append(line);
+    if (listed) cur_->text.append(listing);
+    ++run->length;
 }
 
 void OutputThread::finish(bool interrupted, const RunMark& mark) {
@@ -187,6 +201,7 @@ void OutputThread::handOver() {
     issues_ = 0;
     if (used) takeReports(*cur_);
     cur_->text.clear();
+    cur_->prices.clear();
     cur_->commands.clear();
     cur_->units.clear();
     // What a very long line made a batch grow to goes back.
@@ -240,6 +255,7 @@ void OutputThread::drain() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Batch* b : done) {
         b->text.clear();
+        b->prices.clear();
         b->commands.clear();
         b->units.clear();
         if (cur_ == nullptr) {
@@ -357,6 +373,7 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
         for (uint32_t i = unit.first; i < unit.end; ++i) {
             const Command& c = batch.commands[i];
             const size_t reportsBefore = told.size();
+            RunMark mark = c.mark;  // the counters at the command that failed
             bool ok = true;
             bool tableEnds = false;  // a failure within a table ends it
             switch (c.kind) {
@@ -384,10 +401,17 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
                     ok = out.freshStart(stash);
                     tableEnds = !ok;
                     break;
-                case Command::Price:
-                    ok = out.priceLine(
-                        text(c.offset, c.length),
-                        c.flag ? text(c.listingOffset, c.listingLength) : std::string_view());
+                case Command::Prices:
+                    for (uint32_t k = 0; k < c.length && ok; ++k) {
+                        const PriceText& p = batch.prices[c.offset + k];
+                        ok = out.priceLine(text(p.offset, p.length),
+                                           p.listed ? text(p.offset + p.length, p.listingLength)
+                                                    : std::string_view());
+                        if (!ok) {
+                            mark.quotes += k + 1;
+                            mark.bytes += p.bytes;
+                        }
+                    }
                     tableEnds = !ok;
                     break;
                 case Command::Finish:
@@ -423,7 +447,7 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
             }
             Report restore;
             restore.kind = Report::Restore;
-            restore.mark = c.mark;
+            restore.mark = mark;
             restore.unit = u;
             told.insert(told.begin() + static_cast<ptrdiff_t>(reportsBefore), std::move(restore));
             failedAt(unit.issue);

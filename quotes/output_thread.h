@@ -130,16 +130,15 @@ class OutputThread {
             HeaderLines,
             HeadingPair,
             FreshStart,
-            Price,
+            Prices,  // offset: the first of the batch's prices, length: how many
             Finish,
             Beep,
             ReadError
         };
         Kind kind;
-        bool flag;  // Finish: interrupted; Price: has a listing
+        bool flag;  // Finish: interrupted
         int16_t code;
         uint32_t offset, length;
-        uint32_t listingOffset, listingLength;
         RunMark mark;
     };
     // The commands of one issue in a batch (from its header to the next),
@@ -151,8 +150,16 @@ class OutputThread {
         int64_t after;        // the last issue before it of the same file, or -1
         int writer;
     };
+    // A price line of a Prices command and its listing, one after the other
+    // in the batch's text; `bytes` is BytesRead at it less the command's.
+    struct PriceText {
+        uint32_t offset, length, bytes;
+        uint16_t listingLength;
+        bool listed;
+    };
     struct Batch {
         std::string text;
+        std::vector<PriceText> prices;
         std::vector<Command> commands;
         std::vector<Unit> units;
         std::vector<std::vector<Report>> reports;  // by writer, in unit order

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ constexpr size_t kReadBlock = size_t{256} << 10;
 // price history, or no header at all): the rest is read straight.
 constexpr size_t kMaxPieceBytes = size_t{8} << 20;
 constexpr int kHistoryLines = 6;
+// A piece that is this large, and larger than two pieces, holds a long
+// table: it is read by the committing thread itself, straight into the
+// files, while the threads that read go on with the pieces after it. Read
+// apart and then committed, it would be read and committed one after the
+// other, with nothing else under way meanwhile.
+constexpr size_t kDirectBytes = size_t{64} << 10;
 
 thread_local ParallelStats lastStats;
 
@@ -164,6 +171,7 @@ struct Piece {
     uint64_t offset = 0;   // in the input
     uint64_t counted = 0;  // BytesRead at its start: 0, the commit adds what came before
     bool last = false;     // holds the end of the input
+    bool direct = false;   // read by the committing thread (a long table)
     // What reading it gave.
     std::vector<Event, BlockAllocator<Event>> events;
     Bytes store;  // the texts of the events
@@ -359,6 +367,83 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t bef
     return Replay::Go;
 }
 
+// The sink of the committing thread reading a piece itself: the IssueWriter,
+// and whether a table is under way (for its lines, DirectLines).
+class TableWatch {
+  public:
+    // `counted` is BytesRead before the first line.
+    TableWatch(IssueWriter& writer, uint64_t counted) : w_(writer), counted_(counted) {}
+
+    bool inTable() const { return inTable_; }
+    // BytesRead after the last line read.
+    uint64_t counted() const { return counted_; }
+
+    const RunOptions& options() const { return w_.options(); }
+    PrnLayout layout() const { return w_.layout(); }
+    bool wantsRecords() const { return w_.wantsRecords(); }
+    bool halted() const { return w_.halted(); }
+    bool beginIssue(std::string_view header) {
+        // The table follows the header at once.
+        inTable_ = w_.beginIssue(header);
+        return inTable_;
+    }
+    bool escPressed() { return w_.escPressed(); }
+    void beep() { w_.beep(); }
+    void firstHeaderLines(std::string_view a, std::string_view b, std::string_view c) {
+        w_.firstHeaderLines(a, b, c);
+    }
+    void headingPair(std::string_view a, std::string_view b) { w_.headingPair(a, b); }
+    bool freshStart(const std::array<std::string_view, 6>& before) { return w_.freshStart(before); }
+    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord& record,
+                   TableForm form) {
+        return w_.priceLine(line, listing, record, form);
+    }
+    void finishTable(bool interrupted) {
+        inTable_ = false;
+        w_.finishTable(interrupted);
+    }
+    void readError(int16_t code) { w_.readError(code); }
+    void bytesRead(uint64_t count) {
+        counted_ = count;
+        w_.bytesRead(count);
+    }
+
+  private:
+    IssueWriter& w_;
+    bool inTable_ = false;
+    uint64_t counted_;
+};
+
+// The lines of a piece the committing thread reads itself. The piece ends
+// there unless a table runs on past it; then the reading goes on over the
+// rest of the input, read straight through (`takeOver` stops the parallel
+// reading and gives the line source of the rest).
+template <typename TakeOver>
+class DirectLines {
+  public:
+    DirectLines(const Piece& p, const TableWatch& watch, TakeOver takeOver)
+        : piece_(p.bytes, p.last), last_(p.last), watch_(watch), takeOver_(takeOver) {}
+
+    bool next(std::string& line) {
+        if (rest_ == nullptr) {
+            if (piece_.next(line)) return true;
+            if (last_ || !watch_.inTable()) return false;
+            rest_ = takeOver_();
+        }
+        return rest_->next(line);
+    }
+    bool atEnd() { return rest_ != nullptr ? rest_->atEnd() : piece_.atEnd(); }
+    int16_t code() const { return rest_ != nullptr ? rest_->code() : 0; }
+    bool tookOver() const { return rest_ != nullptr; }
+
+  private:
+    PieceLines piece_;
+    const bool last_;
+    const TableWatch& watch_;
+    TakeOver takeOver_;
+    host::LineReader* rest_ = nullptr;
+};
+
 class ParallelRead {
   public:
     // `jobs` threads read the pieces.
@@ -380,8 +465,11 @@ class ParallelRead {
         for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
         bool cutting = true;  // pieces are still being cut
         while (true) {
-            while (cutting && (pieces_.empty() ||
-                               (pieces_.size() < inFlight_ && inFlightBytes_ < kInFlightBytes))) {
+            // A piece read directly holds only its own bytes, and does not
+            // keep the pieces after it from being cut and read meanwhile.
+            while (cutting &&
+                   (pieces_.empty() || (pieces_.size() < inFlight_ &&
+                                        inFlightBytes_ - directAtFront() < kInFlightBytes))) {
                 std::unique_ptr<Piece> piece = cut();
                 if (!piece) {
                     cutting = false;
@@ -391,6 +479,20 @@ class ParallelRead {
                 submit(std::move(piece));
             }
             if (pieces_.empty()) break;
+            if (pieces_.front()->direct) {
+                ++lastStats.piecesCommitted;
+                ++lastStats.piecesReadDirect;
+                if (!readDirect(*pieces_.front())) return stopWorkers();
+                std::unique_ptr<Piece> p;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    p = std::move(pieces_.front());
+                    pieces_.pop_front();
+                }
+                inFlightBytes_ -= p->bytes.size();
+                keep(std::move(p));
+                continue;
+            }
             Piece& front = waitFor(*pieces_.front());
             if (front.end == ReadEnd::InsideTable) {
                 stopWorkers();
@@ -418,6 +520,38 @@ class ParallelRead {
     }
 
   private:
+    size_t directAtFront() const {
+        return !pieces_.empty() && pieces_.front()->direct ? pieces_.front()->bytes.size() : 0;
+    }
+
+    // Reads a piece on this thread straight into the files. False when the
+    // run stopped, or a table ran on past the piece and the rest of the
+    // input was read straight through after it.
+    bool readDirect(Piece& p) {
+        TableWatch watch(writer_, counted_);
+        auto takeOver = [&] {
+            // What the pieces after this one found assumed the table ended
+            // before them: the rest is read straight on from here.
+            stopWorkers();
+            lastStats.fellBack = true;
+            for (size_t i = 1; i < pieces_.size(); ++i) rest_.append(pieces_[i]->bytes);
+            rest_.append(pending_);
+            restLines_.emplace(input_, rest_, eof_, readCode_);
+            return &*restLines_;
+        };
+        DirectLines<decltype(takeOver)> lines(p, watch, takeOver);
+        CaptureReader<DirectLines<decltype(takeOver)>, TableWatch> reader(
+            lines, watch, e_.state.EndState, counted_);
+        SetHistory(reader, p.before);
+        reader.run();
+        if (lines.tookOver()) {
+            finished_ = true;
+            return false;
+        }
+        counted_ = watch.counted();
+        return !e_.state.RunHalted && e_.state.EndState == InputState::Running && !p.last;
+    }
+
     // Reads more of the input behind what is pending. False at its end or
     // at a read failure (kept for the straight reader to report).
     bool readMore() {
@@ -511,12 +645,15 @@ class ParallelRead {
         // Sizes in steps, so that a piece used again mostly has room already.
         piece->bytes.reserve(InSteps(at));
         piece->bytes.assign(pending_, 0, at);
+        piece->direct = large && at >= kDirectBytes;
         // Room for what its reading finds, taken here: left to the threads
         // that read, it would come from their own heaps, each keeping the
-        // most it ever held.
-        piece->store.reserve(
-            InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
-        piece->events.reserve(InSteps(at) / 48 + 64);
+        // most it ever held. A piece read directly finds nothing to keep.
+        if (!piece->direct) {
+            piece->store.reserve(
+                InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
+            piece->events.reserve(InSteps(at) / 48 + 64);
+        }
         piece->before = before_;
         piece->offset = offset_;
         piece->counted = 0;
@@ -583,7 +720,7 @@ class ParallelRead {
     void submit(std::unique_ptr<Piece> piece) {
         inFlightBytes_ += piece->bytes.size();
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(piece.get());
+        if (!piece->direct) queue_.push_back(piece.get());
         pieces_.push_back(std::move(piece));
         wake_.notify_one();
     }
@@ -677,7 +814,10 @@ class ParallelRead {
     std::deque<Piece*> queue_;                   // not yet taken by a worker
     std::vector<std::unique_ptr<Piece>> spare_;  // committed, to be used again
     std::unique_ptr<Piece> large_;               // the same for a long table
-    size_t inFlightBytes_ = 0;                   // of the pieces cut and not committed
+    // The input after a piece read directly whose table ran on past it.
+    std::string rest_;
+    std::optional<host::LineReader> restLines_;
+    size_t inFlightBytes_ = 0;  // of the pieces cut and not committed
     std::vector<std::thread> workers_;
     bool stop_ = false;
 };

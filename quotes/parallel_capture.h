@@ -11,11 +11,14 @@
 // the issue's files opened (so whether its TKR file is new is settled then,
 // after every earlier issue: the writer opens them in that order), its
 // lines written, the counters and hooks
-// called, Esc looked for between the lines of a table. A piece whose table
-// ran on past its end, or that switched to the decimal form (which runs to
-// the end of its file), ends the parallel part: the rest of the file, from
-// that piece's start, is read straight through. So the files get exactly
-// what one reader gives.
+// called, Esc looked for between the lines of a table. A piece that holds a
+// long table (no place to cut in it) is read by the committing thread
+// itself, straight into the files, while the other threads read the pieces
+// after it. A piece whose table ran on past its end, or that switched to the
+// decimal form (which runs to the end of its file), ends the parallel part:
+// the rest of the file is read straight through, from that piece's start
+// (from its end, when the committing thread was reading it). So the files
+// get exactly what one reader gives.
 #pragma once
 
 #include <string_view>
@@ -39,11 +42,12 @@ int MachineJobs();
 int WritersFor(const RunOptions& options);
 
 // What the last ReadCaptureFile on this thread did, for tests: the pieces
-// committed from parallel reading, whether straight reading took over part
-// of the file after pieces had been cut, and whether the files were written
-// on the writer thread.
+// committed (and of them, those the committing thread read itself), whether
+// straight reading took over part of the file after pieces had been cut,
+// and whether the files were written on the writer thread.
 struct ParallelStats {
     int piecesCommitted = 0;
+    int piecesReadDirect = 0;
     bool fellBack = false;
     bool writerThread = false;
     int writers = 0;  // threads that wrote the files

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "quotes/proclogs.h"
 #include "quotes_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace quotes {
 namespace {
@@ -32,6 +34,7 @@ struct SessionKind {
     bool decimalEarly;     // an issue near the start switches (a line that fits no layout ends it)
     bool missingTableEnd;  // some tables lack their "Prices A" line
     bool endsWithoutLineEnd;
+    int longRows = 0;  // rows of a long table at least (0: a few hundred)
 };
 
 const SessionKind kKinds[] = {
@@ -40,6 +43,9 @@ const SessionKind kKinds[] = {
     {"decimal_at_end", 60, 5, true, true, false, false, false},
     {"decimal_early", 40, 0, false, false, true, false, false},
     {"missing_ends", 80, 7, true, false, false, true, true},
+    // Tables of a hundred kilobytes and more, the last one (in the decimal
+    // form) to the end of the file.
+    {"very_long_tables", 13, 4, true, true, false, false, false, 1500},
 };
 
 // A session of chatter, issue headers, column-form tables with holidays,
@@ -68,9 +74,10 @@ std::string Session(const SessionKind& kind, unsigned seed) {
         if (pick(3) == 0) line("");
         const bool decimal = (kind.decimalAtEnd && i == kind.issues - 1) ||
                              (kind.decimalEarly && i == 3);
-        const int rows = kind.longTableEvery != 0 && i % kind.longTableEvery == 0
-                             ? 300 + pick(400)
-                             : 1 + pick(12);
+        const bool longTable = kind.longTableEvery != 0 && i % kind.longTableEvery == 0;
+        const int rows = !longTable           ? 1 + pick(12)
+                         : kind.longRows != 0 ? kind.longRows + pick(kind.longRows)
+                                              : 300 + pick(400);
         bool decimalLines = false;  // the rest of the table in the decimal form
         for (int r = 0; r < rows; ++r) {
             const std::string date = " " + std::to_string(1 + pick(12)) + "/" +
@@ -137,7 +144,8 @@ const OutputChoice kChoices[] = {
 // Reads the session into a fresh folder (which holds a few TKR files of
 // earlier runs) with `jobs` threads and pieces of `pieceBytes`.
 Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs,
-                    size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr) {
+                    size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr,
+                    rlim_t fileSizeLimit = 0) {
     tally_test::TempDir tmp;
     for (const char* dir : {"LOG", "TKR", "PRN"}) std::filesystem::create_directory(tmp.path() / dir);
     WriteFile(tmp.path() / "LOG" / "S.LOG", session);
@@ -167,7 +175,12 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     EXPECT_EQ(folders.hold(paths.prnPath), 0);
     TkrJournal journal;
     Engine engine{fs, options, paths, state, hooks, &journal, &folders};
-    ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    {
+        // A full disk, for the output files only.
+        std::optional<tally_test::FileSizeLimit> limit;
+        if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
+        ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    }
     journal.close();
 
     Outcome out;
@@ -192,7 +205,7 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     out.escCalls = hooks.escCalls;
     out.endState = state.EndState;
     out.errors = hooks.errors.size();
-    EXPECT_EQ(hooks.errors.empty(), blockedListing == nullptr);
+    EXPECT_EQ(hooks.errors.empty(), blockedListing == nullptr && fileSizeLimit == 0);
     return out;
 }
 
@@ -242,6 +255,7 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                                  std::to_string(pieceBytes));
                     const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
                     ExpectSame(straight, pieces);
+                    EXPECT_EQ(pieces.bytesRead, straight.bytesRead);
                     EXPECT_TRUE(pieces.stats.writerThread);
                     // Many jobs: several threads write.
                     EXPECT_EQ(pieces.stats.writers > 1, jobs >= 8);
@@ -255,6 +269,12 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                     if (jobs >= 3 && kind.decimalAtEnd && pieceBytes == 1) {
                         EXPECT_TRUE(pieces.stats.fellBack);
                     }
+                    // A long table is read by the committing thread itself;
+                    // the last one, over the cut, on to the end of the file.
+                    if (jobs >= 3 && kind.longRows != 0) {
+                        EXPECT_GT(pieces.stats.piecesReadDirect, 1);
+                        EXPECT_EQ(pieces.stats.fellBack, kind.decimalAtEnd);
+                    }
                 }
             }
         }
@@ -266,18 +286,21 @@ INSTANTIATE_TEST_SUITE_P(Sessions, PiecesGiveTheStraightOutput, ::testing::Value
 
 // Esc is looked for between the same table lines, so a run stopped at the
 // n-th look ends with the same files, earlier issues kept, the interrupted
-// one taken back.
+// one taken back; in a long table read by the committing thread too.
 TEST(PiecesAndEsc, StopAtTheSameLineAsTheStraightReader) {
-    const std::string session = Session(kKinds[1], 7);
-    const Outcome whole = ReadSession(session, kChoices[0], 1, 0);
-    for (int escAt : {1, 40, 333, 1500, static_cast<int>(whole.escCalls)}) {
-        SCOPED_TRACE("Esc at look " + std::to_string(escAt));
-        const Outcome straight = ReadSession(session, kChoices[0], 1, 0, escAt);
-        EXPECT_EQ(straight.endState, InputState::Interrupted);
-        for (int jobs : {2, 4, 16}) {
-            const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500, escAt);
-            EXPECT_TRUE(threaded.stats.writerThread);
-            ExpectSame(straight, threaded);
+    for (const SessionKind* kind : {&kKinds[1], &kKinds[5]}) {
+        const std::string session = Session(*kind, 7);
+        const Outcome whole = ReadSession(session, kChoices[0], 1, 0);
+        for (int escAt : {1, 40, 333, 1500, static_cast<int>(whole.escCalls) / 2,
+                          static_cast<int>(whole.escCalls)}) {
+            SCOPED_TRACE(std::string(kind->name) + ": Esc at look " + std::to_string(escAt));
+            const Outcome straight = ReadSession(session, kChoices[0], 1, 0, escAt);
+            EXPECT_EQ(straight.endState, InputState::Interrupted);
+            for (int jobs : {2, 4, 16}) {
+                const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500, escAt);
+                EXPECT_TRUE(threaded.stats.writerThread);
+                ExpectSame(straight, threaded);
+            }
         }
     }
 }
@@ -297,6 +320,30 @@ TEST(PiecesAndFailures, AFileThatCannotBeFinishedStopsAtTheSameIssue) {
                 ReadSession(session, kChoices[1], jobs, piece, -1, blocked.c_str());
             EXPECT_TRUE(threaded.stats.writerThread);
             ExpectSame(straight, threaded, true);
+        }
+    }
+}
+
+// The disk fills up in the middle of a long table: the run stops at the line
+// whose write failed, with the counters a single thread has there, the
+// bytes read too (the table is read straight through: on the writer
+// thread's reader, or by the committing thread itself).
+TEST(PiecesAndFailures, AFullDiskInALongTableStopsAtTheSameLine) {
+    const std::string session = Session(kKinds[5], 5);
+    // Less than a write buffer: the first one written out fails.
+    constexpr rlim_t kLimit = 50000;
+    const Outcome straight = ReadSession(session, kChoices[0], 1, 0, -1, nullptr, kLimit);
+    ASSERT_TRUE(straight.halted);
+    ASSERT_EQ(straight.errors, 1u);
+    ASSERT_GT(straight.quotes, 0);
+    for (int jobs : {2, 4, 16}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const Outcome threaded =
+            ReadSession(session, kChoices[0], jobs, 16384, -1, nullptr, kLimit);
+        ExpectSame(straight, threaded, true);
+        EXPECT_EQ(threaded.bytesRead, straight.bytesRead);
+        if (jobs >= 3) {
+            EXPECT_GT(threaded.stats.piecesReadDirect, 0);
         }
     }
 }
