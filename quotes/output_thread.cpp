@@ -200,10 +200,7 @@ void OutputThread::handOver() {
     cur_ = next;
     issues_ = 0;
     if (used) takeReports(*cur_);
-    cur_->text.clear();
-    cur_->prices.clear();
-    cur_->commands.clear();
-    cur_->units.clear();
+    cur_->empty();
     // What a very long line made a batch grow to goes back.
     if (cur_->text.capacity() > 4 * kBatchBytes) {
         cur_->text.shrink_to_fit();
@@ -254,10 +251,7 @@ void OutputThread::drain() {
     for (Batch* b : done) takeReports(*b);
     std::lock_guard<std::mutex> lock(mutex_);
     for (Batch* b : done) {
-        b->text.clear();
-        b->prices.clear();
-        b->commands.clear();
-        b->units.clear();
+        b->empty();
         if (cur_ == nullptr) {
             cur_ = b;
         } else {

@@ -166,6 +166,14 @@ class OutputThread {
         // Writers that have not gone through it yet; changed under the lock,
         // looked at without it while the thread that reads waits.
         std::atomic<int> pending{0};
+
+        // Back from the writers, its reports taken: to be filled again.
+        void empty() {
+            text.clear();
+            prices.clear();
+            commands.clear();
+            units.clear();
+        }
     };
     class Reports;
     class OpenHooks;

@@ -534,8 +534,7 @@ class ParallelRead {
             // before them: the rest is read straight on from here.
             stopWorkers();
             lastStats.fellBack = true;
-            for (size_t i = 1; i < pieces_.size(); ++i) rest_.append(pieces_[i]->bytes);
-            rest_.append(pending_);
+            rest_ = readAhead(1);
             restLines_.emplace(input_, rest_, eof_, readCode_);
             return &*restLines_;
         };
@@ -767,13 +766,19 @@ class ParallelRead {
     // straight through, with the bytes already read ahead.
     void straightFrom(Piece& p) {
         lastStats.fellBack = true;
-        std::string ahead;
-        for (const auto& q : pieces_) ahead.append(q->bytes);
-        ahead.append(pending_);
+        const std::string ahead = readAhead(0);
         const Before before = p.before;
         const uint64_t counted = counted_;
         pieces_.clear();
         read(ahead, before, counted);
+    }
+
+    // The input read already from the `first` piece cut and not committed on.
+    std::string readAhead(size_t first) const {
+        std::string ahead;
+        for (size_t i = first; i < pieces_.size(); ++i) ahead.append(pieces_[i]->bytes);
+        ahead.append(pending_);
+        return ahead;
     }
 
     // No more cuts: the rest after the last piece is read straight through.
