@@ -8,7 +8,8 @@ IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath, int writers
     : e_(engine),
       inputPath_(inputPath),
       layout_(ChosenLayout(engine.options)),
-      output_(engine, *this) {
+      output_(engine, *this),
+      wantsRecords_(engine.hooks.WantsRecords()) {
     if (writers > 0) {
         thread_ =
             std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this), writers);

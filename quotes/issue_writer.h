@@ -34,7 +34,8 @@ class IssueWriter : private OutputReports, private ReportTaker {
 
     const RunOptions& options() const { return e_.options; }
     PrnLayout layout() const { return layout_; }
-    bool wantsRecords() const { return e_.hooks.WantsRecords(); }
+    // Asked of the hooks once for the input (they say so for a whole run).
+    bool wantsRecords() const { return wantsRecords_; }
     bool halted() const { return e_.state.RunHalted; }
 
     // At an issue header: its files opened and IssueCount counted. False
@@ -96,6 +97,7 @@ class IssueWriter : private OutputReports, private ReportTaker {
     bool readErrorReported_ = false;
     bool outputErrorReported_ = false;
     bool stopped_ = false;  // a failure of the writer thread was taken
+    const bool wantsRecords_;
 };
 
 }  // namespace quotes

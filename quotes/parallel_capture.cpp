@@ -90,6 +90,18 @@ using Before = std::array<std::string, kHistoryLines>;  // oldest first
 // a line of kMaxLine characters is cut there, a CR LF right at the cut
 // belonging to it. Returns the position after the line.
 size_t SplitLine(const char* data, size_t pos, size_t end, std::string& line) {
+    // The usual line: its line feed within the cap, taken in one step.
+    if (pos != end) {
+        const char* const start = data + pos;
+        const void* lf = std::memchr(start, '\n', std::min(kMaxLine, end - pos));
+        if (lf != nullptr) {
+            size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
+            pos += n + 1;
+            if (n != 0 && start[n - 1] == '\r') --n;
+            line.assign(start, n);
+            return pos;
+        }
+    }
     line.clear();
     while (pos != end) {
         const char c = data[pos];

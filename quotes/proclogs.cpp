@@ -283,8 +283,14 @@ AlignedVolume ReadAlignedVolume(const char* field) {
     const auto comma = [&](size_t place) { return place < blanks || field[place] == ','; };
     if (!(comma(0) & comma(4) & comma(8))) return volume;
     volume.usual = true;
-    volume.none = field[kWidth - 1] == '0';
-    for (size_t place : {1, 2, 3, 5, 6, 7, 9, 10}) volume.none &= field[place] == ' ';
+    // "        0": blanks in places 1 to 3, 5 to 7, 9 and 10.
+    const uint64_t headPlaces = std::endian::native == std::endian::little
+                                    ? 0xFFFFFF00FFFFFF00ull
+                                    : 0x00FFFFFF00FFFFFFull;
+    constexpr uint32_t kTailPlaces = 0x00FFFF00u;  // places 9 and 10
+    volume.none = field[kWidth - 1] == '0' &&
+                  (head & headPlaces) == (0x2020202020202020ull & headPlaces) &&
+                  (tail & kTailPlaces) == (0x20202020u & kTailPlaces);
     return volume;
 }
 
@@ -376,13 +382,16 @@ struct CharacterMasks {
 
 constexpr size_t kMaskedLength = 64;
 
+// Without `openings` the openings mask is left empty.
+template <bool openings = true>
 CharacterMasks MasksOf(std::string_view line) {
     alignas(16) char text[kMaskedLength] = {};
     std::memcpy(text, line.data(), line.size());
     CharacterMasks masks;
 #if defined(__SSE2__)
     const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
-    for (size_t i = 0; i < kMaskedLength; i += 16) {
+    // The blocks past the line's end are zeros, and would add no bit.
+    for (size_t i = 0; i < line.size(); i += 16) {
         const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
         // Bytes above 127 are negative here, and no digit.
         const __m128i digit =
@@ -391,12 +400,14 @@ CharacterMasks MasksOf(std::string_view line) {
         for (char d : {'/', '\\', '.', ',', '\t'}) {
             delimiter = _mm_or_si128(delimiter, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
         }
-        __m128i opening = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
-        for (char d : {'[', '{', '('}) {
-            opening = _mm_or_si128(opening, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+        if constexpr (openings) {
+            __m128i opening = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
+            for (char d : {'[', '{', '('}) {
+                opening = _mm_or_si128(opening, _mm_cmpeq_epi8(c, _mm_set1_epi8(d)));
+            }
+            masks.openings |=
+                static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening))) << i;
         }
-        masks.openings |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(opening)))
-                          << i;
         masks.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << i;
         masks.delimiters |=
             static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
@@ -565,7 +576,7 @@ int DirectListing::decimal(std::string_view line, char* out) {
     if (columns == nullptr || line.size() > kMaskedLength) return kNotDirect;
     // The words are the runs of digits when every other character is a
     // delimiter; then the line holds no "HOL" either.
-    const CharacterMasks masks = MasksOf(line);
+    const CharacterMasks masks = MasksOf<false>(line);
     const uint64_t all = FirstBits(line.size());
     if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
     uint64_t starts = masks.digits & ~(masks.digits << 1);
@@ -624,8 +635,19 @@ int DirectListing::decimal(std::string_view line, char* out) {
         // Up to four digits, right-aligned: the places before them stay
         // blank. (The line goes on before the fifth word for four bytes.)
         const char* const last = whole + wholeSize - 1;
-        for (int k = 0; k < 4 && k < places; ++k) {
-            point[-1 - k] = static_cast<size_t>(k) < wholeSize ? last[-k] : ' ';
+        if (places >= 4) {
+            // The four characters up to the last digit, those before the
+            // number made blanks.
+            char digits[4];
+            std::memcpy(digits, last - 3, sizeof digits);
+            for (size_t k = 0; k < sizeof digits; ++k) {
+                if (k + wholeSize < sizeof digits) digits[k] = ' ';
+            }
+            std::memcpy(point - 4, digits, sizeof digits);
+        } else {
+            for (int k = 0; k < places; ++k) {
+                point[-1 - k] = static_cast<size_t>(k) < wholeSize ? last[-k] : ' ';
+            }
         }
         point[0] = '.';
         point[1] = fraction[0];
