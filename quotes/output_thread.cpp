@@ -202,10 +202,7 @@ void OutputThread::handOver() {
     if (used) takeReports(*cur_);
     cur_->empty();
     // What a very long line made a batch grow to goes back.
-    if (cur_->text.capacity() > 4 * kBatchBytes) {
-        cur_->text.shrink_to_fit();
-        cur_->text.reserve(kBatchBytes + 4096);
-    }
+    if (cur_->text.capacity() > 4 * kBatchBytes) cur_->text.reset(kBatchBytes + 4096);
 }
 
 void OutputThread::takeReports(Batch& batch) {
@@ -350,7 +347,7 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
     std::vector<Report>& told = batch.reports[static_cast<size_t>(writer)];
     reports.to = &told;
     auto text = [&](uint32_t offset, uint32_t length) {
-        return std::string_view(batch.text).substr(offset, length);
+        return batch.text.view().substr(offset, length);
     };
     std::array<std::string_view, 6> stash;
     size_t stashed = 0;

@@ -23,11 +23,13 @@
 // can be put back to the point where a single thread would have stopped.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -157,8 +159,41 @@ class OutputThread {
         uint16_t listingLength;
         bool listed;
     };
+    // The text of a batch, appended to at every line: a buffer that only
+    // grows, with none of a string's upkeep (no terminator, no zeroed room).
+    class Text {
+      public:
+        size_t size() const { return size_; }
+        size_t capacity() const { return capacity_; }
+        void clear() { size_ = 0; }
+        void reserve(size_t n) {
+            if (n > capacity_) grow(n);
+        }
+        // Gives the room back, and takes `n` again.
+        void reset(size_t n) {
+            data_.reset();
+            size_ = capacity_ = 0;
+            grow(n);
+        }
+        void append(std::string_view t) {
+            if (t.size() > capacity_ - size_) grow(std::max(2 * capacity_, size_ + t.size()));
+            if (!t.empty()) std::memcpy(data_.get() + size_, t.data(), t.size());
+            size_ += t.size();
+        }
+        std::string_view view() const { return {data_.get(), size_}; }
+
+      private:
+        void grow(size_t n) {
+            auto data = std::make_unique_for_overwrite<char[]>(n);
+            if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+            data_ = std::move(data);
+            capacity_ = n;
+        }
+        std::unique_ptr<char[]> data_;
+        size_t size_ = 0, capacity_ = 0;
+    };
     struct Batch {
-        std::string text;
+        Text text;
         std::vector<PriceText> prices;
         std::vector<Command> commands;
         std::vector<Unit> units;
