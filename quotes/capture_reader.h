@@ -8,6 +8,10 @@
 // Lines come from any reader with next(std::string&), atEnd() and code()
 // (host::LineReader and the line sources of quotes/parallel_capture.cpp);
 // one that ran out of its piece of the input says so by endedInsidePiece().
+// One may also have made the listing line of the line last given, as
+// DirectListing makes it for a table of that form, ahead of time:
+// madeListing(form, text) gives DirectListing's answer and points `text`
+// at the line, or gives kNotMadeAhead.
 //
 // A sink has: options(), layout(), wantsRecords(), halted(),
 // beginIssue(header), escPressed(), beep(), firstHeaderLines(a, b, c),
@@ -62,6 +66,8 @@ enum class ReadEnd {
     Done,         // the input or the piece was read to its end outside a table, or stopped
     InsideTable,  // the piece ended inside a table: what follows it belongs to the table
 };
+
+inline constexpr int kNotMadeAhead = -2;
 
 template <typename Lines, typename Sink>
 class CaptureReader {
@@ -201,13 +207,21 @@ class CaptureReader {
     bool acceptLine(std::string_view line, TableForm form) {
         const RunOptions& o = sink_.options();
         if (o.OutputPrn && !sink_.wantsRecords()) {
-            // Most lines: the listing line straight from the text.
-            const int n = form == TableForm::Decimal ? direct_.decimal(line, listingLine_)
-                                                     : direct_.column(line, listingLine_);
+            // Most lines: the listing line straight from the text, made
+            // here, or ahead of time by the line source.
+            const char* made = listingLine_;
+            int n = kNotMadeAhead;
+            if constexpr (requires { lines_.madeListing(form, made); }) {
+                n = lines_.madeListing(form, made);
+            }
+            if (n == kNotMadeAhead) {
+                made = listingLine_;
+                n = form == TableForm::Decimal ? direct_.decimal(line, listingLine_)
+                                               : direct_.column(line, listingLine_);
+            }
             if (n != kNotDirect) {
                 const std::string_view listing =
-                    n > 0 ? std::string_view(listingLine_, static_cast<size_t>(n))
-                          : std::string_view();
+                    n > 0 ? std::string_view(made, static_cast<size_t>(n)) : std::string_view();
                 return sink_.priceLine(line, listing, record_, form);
             }
         }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/spin.h"
 #include "quotes/capture_reader.h"
 #include "quotes/issue_writer.h"
 
@@ -33,6 +36,11 @@ constexpr size_t kReadBlock = size_t{256} << 10;
 // price history, or no header at all): the rest is read straight.
 constexpr size_t kMaxPieceBytes = size_t{8} << 20;
 constexpr int kHistoryLines = 6;
+// The listing lines of a long table are made ahead in stretches of about
+// this much; the committing thread, waiting for one, asks for a while
+// before it sleeps.
+constexpr size_t kStretchBytes = size_t{64} << 10;
+constexpr std::chrono::microseconds kStretchSpin{20};
 // A piece that is this large, and larger than two pieces, holds a long
 // table: it is read by the committing thread itself, straight into the
 // files, while the threads that read go on with the pieces after it. Read
@@ -297,6 +305,45 @@ void ReadPiece(Piece& p, const RunOptions& shared, PrnLayout layout) {
     p.end = reader.run();
 }
 
+// A stretch of the lines of a piece read directly, whose listing lines a
+// reading thread makes ahead of the committing thread: a listing line is
+// made from its price line alone, whatever came before it. The committing
+// thread goes through the table's lines itself and takes the listing lines
+// from here, where it finds them made for the line and the table's form.
+struct Stretch {
+    struct Made {
+        uint32_t at;      // the line's start in the piece
+        uint32_t offset;  // of its listing line in `text`
+        int16_t length;   // DirectListing's answer: the length, 0 or kNotDirect
+        TableForm form;   // the form it was made for
+    };
+    std::string_view bytes;  // the stretch's whole lines
+    size_t begin = 0;        // its start in the piece
+    std::vector<Made> made;  // for the lines that begin with a digit, in order
+    std::string text;
+    size_t next = 0;  // the committing thread's place in `made`
+    bool taken = false;
+    std::atomic<bool> done{false};
+};
+
+// Every line that may be a price line gets the listing line of the form its
+// text suggests: the decimal form's when it holds a point.
+void MakeListings(Stretch& s, DirectListing& direct) {
+    s.made.clear();
+    s.text.clear();
+    PieceLines lines(s.bytes, false);
+    std::string line;
+    char out[kPrnLineRoom];
+    while (lines.next(line)) {
+        if (!StartsWithDigitAfterBlanks(line)) continue;
+        const TableForm form = HoldsByte(line, '.') ? TableForm::Decimal : TableForm::Column;
+        const int n = form == TableForm::Decimal ? direct.decimal(line, out) : direct.column(line, out);
+        s.made.push_back({static_cast<uint32_t>(s.begin + lines.lastStart()),
+                          static_cast<uint32_t>(s.text.size()), static_cast<int16_t>(n), form});
+        if (n > 0) s.text.append(out, static_cast<size_t>(n));
+    }
+}
+
 // How the replay of a piece ended.
 enum class Replay { Go, Stop };
 
@@ -430,11 +477,11 @@ class TableWatch {
 // there unless a table runs on past it; then the reading goes on over the
 // rest of the input, read straight through (`takeOver` stops the parallel
 // reading and gives the line source of the rest).
-template <typename TakeOver>
+template <typename TakeOver, typename Made>
 class DirectLines {
   public:
-    DirectLines(const Piece& p, const TableWatch& watch, TakeOver takeOver)
-        : piece_(p.bytes, p.last), last_(p.last), watch_(watch), takeOver_(takeOver) {}
+    DirectLines(const Piece& p, const TableWatch& watch, TakeOver takeOver, Made made)
+        : piece_(p.bytes, p.last), last_(p.last), watch_(watch), takeOver_(takeOver), made_(made) {}
 
     bool next(std::string& line) {
         if (rest_ == nullptr) {
@@ -447,12 +494,18 @@ class DirectLines {
     bool atEnd() { return rest_ != nullptr ? rest_->atEnd() : piece_.atEnd(); }
     int16_t code() const { return rest_ != nullptr ? rest_->code() : 0; }
     bool tookOver() const { return rest_ != nullptr; }
+    // The listing line made ahead for the line last given (none for the
+    // lines after the piece).
+    int madeListing(TableForm form, const char*& text) {
+        return rest_ != nullptr ? kNotMadeAhead : made_(piece_.lastStart(), form, text);
+    }
 
   private:
     PieceLines piece_;
     const bool last_;
     const TableWatch& watch_;
     TakeOver takeOver_;
+    Made made_;
     host::LineReader* rest_ = nullptr;
 };
 
@@ -550,17 +603,114 @@ class ParallelRead {
             restLines_.emplace(input_, rest_, eof_, readCode_);
             return &*restLines_;
         };
-        DirectLines<decltype(takeOver)> lines(p, watch, takeOver);
-        CaptureReader<DirectLines<decltype(takeOver)>, TableWatch> reader(
-            lines, watch, e_.state.EndState, counted_);
+        auto made = [&](size_t at, TableForm form, const char*& text) {
+            return madeListing(at, form, text);
+        };
+        using Lines = DirectLines<decltype(takeOver), decltype(made)>;
+        Lines lines(p, watch, takeOver, made);
+        CaptureReader<Lines, TableWatch> reader(lines, watch, e_.state.EndState, counted_);
         SetHistory(reader, p.before);
+        startStretches(p);
         reader.run();
+        endStretches();
         if (lines.tookOver()) {
             finished_ = true;
             return false;
         }
         counted_ = watch.counted();
         return !e_.state.RunHalted && e_.state.EndState == InputState::Running && !p.last;
+    }
+
+    // The listing lines of a piece read directly are made ahead, a stretch
+    // at a time, by the threads that read, a few stretches ahead of the
+    // committing thread.
+    void startStretches(const Piece& p) {
+        stretchBytes_ = e_.options.OutputPrn ? std::string_view(p.bytes) : std::string_view();
+        stretchedTo_ = 0;
+        fillStretches();
+    }
+
+    void fillStretches() {
+        const size_t window = 2 * static_cast<size_t>(jobs_);
+        while (stretches_.size() < window && stretchedTo_ < stretchBytes_.size()) {
+            std::unique_ptr<Stretch> s;
+            if (!spareStretches_.empty()) {
+                s = std::move(spareStretches_.back());
+                spareStretches_.pop_back();
+            } else {
+                s = std::make_unique<Stretch>();
+            }
+            // Whole lines: up to the line feed at or after a stretch's length.
+            const size_t begin = stretchedTo_;
+            size_t end = stretchBytes_.size();
+            if (end - begin > kStretchBytes) {
+                const size_t lf = stretchBytes_.find('\n', begin + kStretchBytes - 1);
+                if (lf != std::string_view::npos) end = lf + 1;
+            }
+            s->bytes = stretchBytes_.substr(begin, end - begin);
+            s->begin = begin;
+            s->next = 0;
+            s->taken = false;
+            s->done.store(false, std::memory_order_relaxed);
+            stretchedTo_ = end;
+            ++lastStats.stretchesMade;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stretchQueue_.push_back(s.get());
+            }
+            wake_.notify_one();
+            stretches_.push_back(std::move(s));
+        }
+    }
+
+    // Waits until a stretch given to the threads that read is made.
+    void awaitMade(const Stretch& s) {
+        if (s.done.load(std::memory_order_acquire)) return;
+        if (host::SpinFor([&] { return s.done.load(std::memory_order_acquire); }, kStretchSpin)) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return s.done.load(std::memory_order_acquire); });
+    }
+
+    // The listing line made for the line that starts at `at` in the piece
+    // read directly, for a table of `form`; kNotMadeAhead when there is none.
+    int madeListing(size_t at, TableForm form, const char*& text) {
+        while (!stretches_.empty() &&
+               stretches_.front()->begin + stretches_.front()->bytes.size() <= at) {
+            awaitMade(*stretches_.front());
+            spareStretches_.push_back(std::move(stretches_.front()));
+            stretches_.pop_front();
+            fillStretches();
+        }
+        if (stretches_.empty() || at < stretches_.front()->begin) return kNotMadeAhead;
+        Stretch& s = *stretches_.front();
+        awaitMade(s);
+        while (s.next < s.made.size() && s.made[s.next].at < at) ++s.next;
+        if (s.next == s.made.size() || s.made[s.next].at != at ||
+            s.made[s.next].form != form) {
+            return kNotMadeAhead;
+        }
+        const Stretch::Made& m = s.made[s.next];
+        text = s.text.data() + m.offset;
+        return m.length;
+    }
+
+    // The piece is done with: the stretches not taken yet are dropped, and
+    // those being made are waited for (the piece is used again).
+    void endStretches() {
+        std::vector<const Stretch*> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stretchQueue_.clear();
+            for (const auto& s : stretches_) {
+                if (s->taken) taken.push_back(s.get());
+            }
+        }
+        for (const Stretch* s : taken) awaitMade(*s);
+        for (auto& s : stretches_) spareStretches_.push_back(std::move(s));
+        stretches_.clear();
+        stretchBytes_ = {};
     }
 
     // Reads more of the input behind what is pending. False at its end or
@@ -744,14 +894,34 @@ class ParallelRead {
 
     void work() {
         const PrnLayout layout = writer_.layout();
+        DirectListing direct(layout);
         while (true) {
             Piece* p = nullptr;
+            Stretch* s = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                wake_.wait(lock,
+                           [&] { return stop_ || !queue_.empty() || !stretchQueue_.empty(); });
                 if (stop_) return;
-                p = queue_.front();
-                queue_.pop_front();
+                // The committing thread waits for a stretch sooner than for
+                // a piece.
+                if (!stretchQueue_.empty()) {
+                    s = stretchQueue_.front();
+                    stretchQueue_.pop_front();
+                    s->taken = true;
+                } else {
+                    p = queue_.front();
+                    queue_.pop_front();
+                }
+            }
+            if (s != nullptr) {
+                MakeListings(*s, direct);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    s->done.store(true, std::memory_order_release);
+                }
+                done_.notify_all();
+                continue;
             }
             ReadPiece(*p, e_.options, layout);
             {
@@ -768,6 +938,7 @@ class ParallelRead {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
             queue_.clear();
+            stretchQueue_.clear();
         }
         wake_.notify_all();
         for (std::thread& t : workers_) t.join();
@@ -829,6 +1000,13 @@ class ParallelRead {
     std::condition_variable wake_, done_;
     std::deque<std::unique_ptr<Piece>> pieces_;  // cut and not yet committed, in order
     std::deque<Piece*> queue_;                   // not yet taken by a worker
+    std::deque<Stretch*> stretchQueue_;          // the same, of stretches
+    // Of the piece read directly: its bytes given to stretches, and the
+    // stretches not yet gone through, in order.
+    std::string_view stretchBytes_;
+    size_t stretchedTo_ = 0;
+    std::deque<std::unique_ptr<Stretch>> stretches_;
+    std::vector<std::unique_ptr<Stretch>> spareStretches_;
     std::vector<std::unique_ptr<Piece>> spare_;  // committed, to be used again
     std::unique_ptr<Piece> large_;               // the same for a long table
     // The input after a piece read directly whose table ran on past it.

@@ -14,7 +14,8 @@
 // called, Esc looked for between the lines of a table. A piece that holds a
 // long table (no place to cut in it) is read by the committing thread
 // itself, straight into the files, while the other threads read the pieces
-// after it. A piece whose table ran on past its end, or that switched to the
+// after it and make its listing lines a stretch ahead of it (a listing line
+// is its price line's alone). A piece whose table ran on past its end, or that switched to the
 // decimal form (which runs to the end of its file), ends the parallel part:
 // the rest of the file is read straight through, from that piece's start
 // (from its end, when the committing thread was reading it). So the files
@@ -42,12 +43,14 @@ int MachineJobs();
 int WritersFor(const RunOptions& options);
 
 // What the last ReadCaptureFile on this thread did, for tests: the pieces
-// committed (and of them, those the committing thread read itself), whether
+// committed (and of them, those the committing thread read itself, with the
+// stretches of listing lines made ahead for them), whether
 // straight reading took over part of the file after pieces had been cut,
 // and whether the files were written on the writer thread.
 struct ParallelStats {
     int piecesCommitted = 0;
     int piecesReadDirect = 0;
+    int stretchesMade = 0;  // of listing lines made ahead for the pieces read directly
     bool fellBack = false;
     bool writerThread = false;
     int writers = 0;  // threads that wrote the files

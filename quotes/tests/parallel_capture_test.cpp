@@ -83,6 +83,12 @@ std::string Session(const SessionKind& kind, unsigned seed) {
             const std::string date = " " + std::to_string(1 + pick(12)) + "/" +
                                      std::to_string(10 + pick(18)) + "/91";
             if (decimalLines) {
+                // A line of the column form's shape, without a point, read
+                // in the decimal form all the same (eleven words).
+                if (pick(30) == 0) {
+                    line(ColumnLine(date, "12", "113 1/2", "111", "112 1/4"));
+                    continue;
+                }
                 line(date + "  " + std::to_string(pick(90000)) + "  " + std::to_string(pick(500)) +
                      "." + std::to_string(10 + pick(90)) + "  1" + std::to_string(pick(9)) +
                      ".50  " + std::to_string(pick(500)) + ".25");
@@ -271,8 +277,10 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
                     }
                     // A long table is read by the committing thread itself;
                     // the last one, over the cut, on to the end of the file.
+                    // Its listing lines are made ahead on the other threads.
                     if (jobs >= 3 && kind.longRows != 0) {
                         EXPECT_GT(pieces.stats.piecesReadDirect, 1);
+                        EXPECT_GT(pieces.stats.stretchesMade, pieces.stats.piecesReadDirect);
                         EXPECT_EQ(pieces.stats.fellBack, kind.decimalAtEnd);
                     }
                 }
