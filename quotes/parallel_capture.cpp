@@ -39,7 +39,8 @@ constexpr int kHistoryLines = 6;
 // The listing lines of a long table are made ahead in stretches of about
 // this much; the committing thread, waiting for one, asks for a while
 // before it sleeps.
-constexpr size_t kStretchBytes = size_t{64} << 10;
+constexpr size_t kStretchBytes = size_t{32} << 10;
+constexpr size_t kStretchesAhead = 8;  // at most
 constexpr std::chrono::microseconds kStretchSpin{20};
 // A piece that is this large, and larger than two pieces, holds a long
 // table: it is read by the committing thread itself, straight into the
@@ -631,7 +632,7 @@ class ParallelRead {
     }
 
     void fillStretches() {
-        const size_t window = 2 * static_cast<size_t>(jobs_);
+        const size_t window = std::min(2 * static_cast<size_t>(jobs_), kStretchesAhead);
         while (stretches_.size() < window && stretchedTo_ < stretchBytes_.size()) {
             std::unique_ptr<Stretch> s;
             if (!spareStretches_.empty()) {
