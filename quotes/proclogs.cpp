@@ -413,11 +413,14 @@ CharacterMasks MasksOf(std::string_view line) {
             static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(delimiter))) << i;
     }
 #else
-    for (size_t i = 0; i < kMaskedLength; ++i) {
+    for (size_t i = 0; i < line.size(); ++i) {
         masks.digits |= static_cast<uint64_t>(IsDigit(text[i])) << i;
         masks.delimiters |= static_cast<uint64_t>(services::IsDelimiter(text[i])) << i;
         const char c = text[i];
-        masks.openings |= static_cast<uint64_t>(c == '"' || c == '[' || c == '{' || c == '(') << i;
+        if constexpr (openings) {
+            masks.openings |= static_cast<uint64_t>(c == '"' || c == '[' || c == '{' || c == '(')
+                              << i;
+        }
     }
 #endif
     return masks;

@@ -103,9 +103,9 @@ class RunHooks {
 
     // A price line was accepted, with the record built from it and the form
     // of the table at that line: the records the PRN writer gets, before its
-    // filter. Called on every price line, like QuoteCountChanged, while
-    // WantsRecords() says so; the engine builds no record for a line that
-    // needs none otherwise.
+    // filter. Called on every price line, like QuoteCountChanged, when
+    // WantsRecords() says so (it is asked once for each input file); the
+    // engine builds no record for a line that needs none otherwise.
     virtual void QuoteAccepted(const QuoteRecord& record, std::string_view line, TableForm form) {}
     virtual bool WantsRecords() const { return false; }
 
