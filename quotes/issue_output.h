@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "quotes/proclogs.h"
 
@@ -40,6 +41,23 @@ class IssueOutput {
     // A price line and its listing line (a null view when it has none).
     // False when an output file failed (told).
     bool priceLine(std::string_view line, std::string_view listing);
+    // Price lines one after the other, each as priceLine() writes it:
+    // `line(k)` gives the k-th line and its listing line. Returns how many
+    // went in before a file failed (told), `n` when none did.
+    template <typename Line>
+    size_t priceLines(size_t n, Line line) {
+        const bool tkr = engine_.options.OutputTkr;
+        for (size_t k = 0; k < n; ++k) {
+            const auto [text, listing] = line(k);
+            if (tkr) files_.tkr.priceLine(text);
+            if (listing.data() != nullptr) files_.prn.writeLine(listing);
+            if (files_.tkr.failure() != 0 || files_.prn.failure() != 0) {
+                checkOutput();
+                return k;
+            }
+        }
+        return n;
+    }
     // The files take the issue's lines, or are as before it (interrupted,
     // or a file of the issue failed); after Esc the listing goes, an earlier
     // one too. Tells the files written and issueFinished. False when a file

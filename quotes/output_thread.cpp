@@ -392,19 +392,25 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
                     ok = out.freshStart(stash);
                     tableEnds = !ok;
                     break;
-                case Command::Prices:
-                    for (uint32_t k = 0; k < c.length && ok; ++k) {
-                        const PriceText& p = batch.prices[c.offset + k];
-                        ok = out.priceLine(text(p.offset, p.length),
-                                           p.listed ? text(p.offset + p.length, p.listingLength)
-                                                    : std::string_view());
-                        if (!ok) {
-                            mark.quotes += k + 1;
-                            mark.bytes += p.bytes;
-                        }
+                case Command::Prices: {
+                    const PriceText* const prices = batch.prices.data() + c.offset;
+                    const char* const base = batch.text.view().data();
+                    const size_t written = out.priceLines(c.length, [&](size_t k) {
+                        const PriceText& p = prices[k];
+                        const char* const line = base + p.offset;
+                        return std::pair(std::string_view(line, p.length),
+                                         p.listed ? std::string_view(line + p.length,
+                                                                     p.listingLength)
+                                                  : std::string_view());
+                    });
+                    ok = written == c.length;
+                    if (!ok) {
+                        mark.quotes += written + 1;
+                        mark.bytes += prices[written].bytes;
                     }
                     tableEnds = !ok;
                     break;
+                }
                 case Command::Finish:
                     // The writing goes on beside the other writers; the
                     // finishing waits for the issues before.
