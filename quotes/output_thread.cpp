@@ -399,9 +399,9 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
                         const PriceText& p = prices[k];
                         const char* const line = base + p.offset;
                         return std::pair(std::string_view(line, p.length),
-                                         p.listed ? std::string_view(line + p.length,
-                                                                     p.listingLength)
-                                                  : std::string_view());
+                                         p.listed
+                                             ? std::string_view(line + p.length, p.listingLength)
+                                             : std::string_view());
                     });
                     ok = written == c.length;
                     if (!ok) {

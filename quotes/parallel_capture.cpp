@@ -338,7 +338,8 @@ void MakeListings(Stretch& s, DirectListing& direct) {
     while (lines.next(line)) {
         if (!StartsWithDigitAfterBlanks(line)) continue;
         const TableForm form = HoldsByte(line, '.') ? TableForm::Decimal : TableForm::Column;
-        const int n = form == TableForm::Decimal ? direct.decimal(line, out) : direct.column(line, out);
+        const int n =
+            form == TableForm::Decimal ? direct.decimal(line, out) : direct.column(line, out);
         s.made.push_back({static_cast<uint32_t>(s.begin + lines.lastStart()),
                           static_cast<uint32_t>(s.text.size()), static_cast<int16_t>(n), form});
         if (n > 0) s.text.append(out, static_cast<size_t>(n));
@@ -688,8 +689,7 @@ class ParallelRead {
         Stretch& s = *stretches_.front();
         awaitMade(s);
         while (s.next < s.made.size() && s.made[s.next].at < at) ++s.next;
-        if (s.next == s.made.size() || s.made[s.next].at != at ||
-            s.made[s.next].form != form) {
+        if (s.next == s.made.size() || s.made[s.next].at != at || s.made[s.next].form != form) {
             return kNotMadeAhead;
         }
         const Stretch::Made& m = s.made[s.next];

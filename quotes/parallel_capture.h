@@ -15,11 +15,11 @@
 // long table (no place to cut in it) is read by the committing thread
 // itself, straight into the files, while the other threads read the pieces
 // after it and make its listing lines a stretch ahead of it (a listing line
-// is its price line's alone). A piece whose table ran on past its end, or that switched to the
-// decimal form (which runs to the end of its file), ends the parallel part:
-// the rest of the file is read straight through, from that piece's start
-// (from its end, when the committing thread was reading it). So the files
-// get exactly what one reader gives.
+// is its price line's alone). A piece whose table ran on past its end, or
+// that switched to the decimal form (which runs to the end of its file),
+// ends the parallel part: the rest of the file is read straight through,
+// from that piece's start (from its end, when the committing thread was
+// reading it). So the files get exactly what one reader gives.
 #pragma once
 
 #include <string_view>

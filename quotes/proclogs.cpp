@@ -284,9 +284,8 @@ AlignedVolume ReadAlignedVolume(const char* field) {
     if (!(comma(0) & comma(4) & comma(8))) return volume;
     volume.usual = true;
     // "        0": blanks in places 1 to 3, 5 to 7, 9 and 10.
-    const uint64_t headPlaces = std::endian::native == std::endian::little
-                                    ? 0xFFFFFF00FFFFFF00ull
-                                    : 0x00FFFFFF00FFFFFFull;
+    const uint64_t headPlaces =
+        std::endian::native == std::endian::little ? 0xFFFFFF00FFFFFF00ull : 0x00FFFFFF00FFFFFFull;
     constexpr uint32_t kTailPlaces = 0x00FFFF00u;  // places 9 and 10
     volume.none = field[kWidth - 1] == '0' &&
                   (head & headPlaces) == (0x2020202020202020ull & headPlaces) &&
