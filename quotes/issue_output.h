@@ -41,7 +41,7 @@ class IssueOutput {
     // A price line and its listing line (a null view when it has none).
     // False when an output file failed (told).
     bool priceLine(std::string_view line, std::string_view listing);
-    // Price lines one after the other, each as priceLine() writes it:
+    // Price lines one after the other, each as priceLine() does:
     // `line(k)` gives the k-th line and its listing line. Returns how many
     // went in before a file failed (told), `n` when none did.
     template <typename Line>
