@@ -5,12 +5,14 @@
 // they are written on the writer thread (quotes/output_thread.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "quotes/output_file.h"
 #include "quotes/proclogs.h"
 
 namespace quotes {
@@ -58,6 +60,14 @@ class IssueOutput {
         }
         return n;
     }
+    // The same for price lines laid out one after the other, each with its
+    // CR LF: `ends(k)` gives where line k ends in `tkrText` and where its
+    // listing line ends in `listings` (where the one before ended, when it
+    // has none), for k from 1 to n, and ends(0) where the first begin. The
+    // files get the same write calls as from priceLines(), but the lines
+    // between two of them go in with one copy.
+    template <typename Ends>
+    size_t priceRun(const char* tkrText, const char* listings, size_t n, Ends ends);
     // The files take the issue's lines, or are as before it (interrupted,
     // or a file of the issue failed); after Esc the listing goes, an earlier
     // one too. Tells the files written and issueFinished. False when a file
@@ -86,5 +96,64 @@ class IssueOutput {
     IssueFiles files_;
     bool issueFailed_ = false;
 };
+
+namespace detail {
+
+// The first k from `from` to `to` whose end(k) reaches `target`; to + 1
+// when none does. The ends only grow.
+template <typename End>
+size_t FirstReaching(size_t from, size_t to, size_t target, End end) {
+    size_t lo = from, hi = to + 1;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (end(mid) >= target) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace detail
+
+template <typename Ends>
+size_t IssueOutput::priceRun(const char* tkrText, const char* listings, size_t n, Ends ends) {
+    if (n == 0) return 0;
+    OutputFile* const t = engine_.options.OutputTkr ? &files_.tkr.lines() : nullptr;
+    OutputFile& p = files_.prn.lines();
+    auto failed = [&] { return files_.tkr.failure() != 0 || p.failure() != 0; };
+    if (failed()) {
+        checkOutput();
+        return 0;
+    }
+    auto [tkrAt, prnAt] = ends(0);
+    for (size_t k = 1; k <= n;) {
+        // The next line after which either file writes out its buffer; the
+        // lines before it fit the room, and go in as they are.
+        const size_t tkrDue = t != nullptr
+                                  ? detail::FirstReaching(k, n, tkrAt + t->roomBeforeWriteOut(),
+                                                          [&](size_t j) { return ends(j).first; })
+                                  : n + 1;
+        const size_t due = std::min(
+            tkrDue, detail::FirstReaching(k, std::min(n, tkrDue), prnAt + p.roomBeforeWriteOut(),
+                                          [&](size_t j) { return ends(j).second; }));
+        const auto [tkrTo, prnTo] = ends(due - 1);
+        if (t != nullptr) t->appendWithinRoom(tkrText + tkrAt, tkrTo - tkrAt);
+        p.appendWithinRoom(listings + prnAt, prnTo - prnAt);
+        if (due > n) break;
+        const auto [tkrEnd, prnEnd] = ends(due);
+        if (t != nullptr) t->writeLine({tkrText + tkrTo, tkrEnd - tkrTo - 2});
+        if (prnEnd != prnTo) p.writeLine({listings + prnTo, prnEnd - prnTo - 2});
+        if (failed()) {
+            checkOutput();
+            return due - 1;
+        }
+        tkrAt = tkrEnd;
+        prnAt = prnEnd;
+        k = due + 1;
+    }
+    return n;
+}
 
 }  // namespace quotes

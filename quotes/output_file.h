@@ -53,6 +53,15 @@ class OutputFile {
         if (used_ >= kBufferBytes) flush();
     }
 
+    // The bytes that go in behind what is buffered before a write out is due.
+    size_t roomBeforeWriteOut() const { return kBufferBytes - used_; }
+    // Text shorter than that room, taken as it is (no write out is due).
+    void appendWithinRoom(const char* data, size_t n) {
+        if (failure_ != 0 || n == 0) return;
+        std::memcpy(buffer_.get() + used_, data, n);
+        used_ += n;
+    }
+
     // Writes out what is buffered and makes it durable. Returns 0 or the
     // first failure.
     int16_t sync();

@@ -61,7 +61,8 @@ OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
     const int batches = kBatches + (writers_ - 1) * kBatchesPerWriter;
     for (int i = 0; i < batches; ++i) {
         auto batch = std::make_unique<Batch>();
-        batch->text.reserve(kBatchBytes + 4096);
+        batch->text.reserve(kBatchBytes / 2 + 4096);
+        batch->listings.reserve(kBatchBytes / 2 + 4096);
         batch->commands.reserve(1024);
         batch->reports.resize(static_cast<size_t>(writers_));
         if (i != 0) free_.push_back(batch.get());
@@ -142,7 +143,8 @@ void OutputThread::freshStart(const std::array<std::string_view, 6>& before, con
 void OutputThread::priceLine(std::string_view line, std::string_view listing, const RunMark& mark) {
     // The lines of a table go into one command, as long as nothing else
     // comes between them: each line's counters are the first one's but
-    // for the quotes and the bytes read.
+    // for the quotes and the bytes read. The lines lie one after the other
+    // as the files take them, with their CR LFs, the listing lines apart.
     Command* run = cur_->commands.empty() ? nullptr : &cur_->commands.back();
     if (run == nullptr || run->kind != Command::Prices || mark.issues != run->mark.issues ||
         mark.end != run->mark.end || mark.quotes != run->mark.quotes + run->length + 1 ||
@@ -153,14 +155,14 @@ void OutputThread::priceLine(std::string_view line, std::string_view listing, co
         run = &cur_->commands.back();
         run->offset = static_cast<uint32_t>(cur_->prices.size());
         run->length = 0;
+        cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
+                                static_cast<uint32_t>(cur_->listings.size()), 0});
     }
-    const bool listed = listing.data() != nullptr;
+    cur_->text.appendLine(line);
+    if (listing.data() != nullptr) cur_->listings.appendLine(listing);
     cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
-                            static_cast<uint32_t>(line.size()),
-                            static_cast<uint32_t>(mark.bytes - run->mark.bytes),
-                            static_cast<uint16_t>(listing.size()), listed});
-    cur_->text.append(line);
-    if (listed) cur_->text.append(listing);
+                            static_cast<uint32_t>(cur_->listings.size()),
+                            static_cast<uint32_t>(mark.bytes - run->mark.bytes)});
     ++run->length;
 }
 
@@ -202,7 +204,9 @@ void OutputThread::handOver() {
     if (used) takeReports(*cur_);
     cur_->empty();
     // What a very long line made a batch grow to goes back.
-    if (cur_->text.capacity() > 4 * kBatchBytes) cur_->text.reset(kBatchBytes + 4096);
+    for (Text* t : {&cur_->text, &cur_->listings}) {
+        if (t->capacity() > 4 * kBatchBytes) t->reset(kBatchBytes / 2 + 4096);
+    }
 }
 
 void OutputThread::takeReports(Batch& batch) {
@@ -393,20 +397,17 @@ bool OutputThread::run(Batch& batch, int writer, IssueOutput& out, Reports& repo
                     tableEnds = !ok;
                     break;
                 case Command::Prices: {
+                    // prices[0]: where the first line begins.
                     const PriceText* const prices = batch.prices.data() + c.offset;
-                    const char* const base = batch.text.view().data();
-                    const size_t written = out.priceLines(c.length, [&](size_t k) {
-                        const PriceText& p = prices[k];
-                        const char* const line = base + p.offset;
-                        return std::pair(std::string_view(line, p.length),
-                                         p.listed
-                                             ? std::string_view(line + p.length, p.listingLength)
-                                             : std::string_view());
+                    const char* const lines = batch.text.view().data();
+                    const char* const listings = batch.listings.view().data();
+                    const size_t written = out.priceRun(lines, listings, c.length, [&](size_t k) {
+                        return std::pair<size_t, size_t>(prices[k].end, prices[k].listingEnd);
                     });
                     ok = written == c.length;
                     if (!ok) {
                         mark.quotes += written + 1;
-                        mark.bytes += prices[written].bytes;
+                        mark.bytes += prices[written + 1].bytes;
                     }
                     tableEnds = !ok;
                     break;

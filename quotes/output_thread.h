@@ -96,8 +96,8 @@ class OutputThread {
     // Before the commands of one call of the reader: a full batch is handed
     // over (the reports of a batch done are taken then).
     void makeRoom() {
-        if (cur_->text.size() >= kBatchBytes || cur_->commands.size() >= kBatchCommands ||
-            issues_ >= kBatchIssues) {
+        if (cur_->text.size() + cur_->listings.size() >= kBatchBytes ||
+            cur_->commands.size() >= kBatchCommands || issues_ >= kBatchIssues) {
             handOver();
         }
     }
@@ -119,8 +119,8 @@ class OutputThread {
 
     static constexpr size_t kBatchBytes = size_t{256} << 10;
     static constexpr size_t kBatchCommands = 8192;
-    static constexpr int kBatchIssues = 16;
-    static constexpr int kBatches = 4;
+    static constexpr int kBatchIssues = 64;
+    static constexpr int kBatches = 8;
     // Each writer beyond the first adds this many.
     static constexpr int kBatchesPerWriter = 2;
 
@@ -132,7 +132,9 @@ class OutputThread {
             HeaderLines,
             HeadingPair,
             FreshStart,
-            Prices,  // offset: the first of the batch's prices, length: how many
+            // offset: where the batch's prices hold the ends before the
+            // first line, length: the lines
+            Prices,
             Finish,
             Beep,
             ReadError
@@ -152,12 +154,12 @@ class OutputThread {
         int64_t after;        // the last issue before it of the same file, or -1
         int writer;
     };
-    // A price line of a Prices command and its listing, one after the other
-    // in the batch's text; `bytes` is BytesRead at it less the command's.
+    // Where a price line of a Prices command ends in the batch's text and
+    // its listing line in the batch's listings, each with its CR LF (a line
+    // without a listing line ends where the one before did); `bytes` is
+    // BytesRead at it less the command's.
     struct PriceText {
-        uint32_t offset, length, bytes;
-        uint16_t listingLength;
-        bool listed;
+        uint32_t end, listingEnd, bytes;
     };
     // The text of a batch, appended to at every line: a buffer that only
     // grows, with none of a string's upkeep (no terminator, no zeroed room).
@@ -180,6 +182,16 @@ class OutputThread {
             if (!t.empty()) std::memcpy(data_.get() + size_, t.data(), t.size());
             size_ += t.size();
         }
+        // The text and a CR LF.
+        void appendLine(std::string_view t) {
+            if (t.size() + 2 > capacity_ - size_)
+                grow(std::max(2 * capacity_, size_ + t.size() + 2));
+            char* to = data_.get() + size_;
+            if (!t.empty()) std::memcpy(to, t.data(), t.size());
+            to[t.size()] = '\r';
+            to[t.size() + 1] = '\n';
+            size_ += t.size() + 2;
+        }
         std::string_view view() const { return {data_.get(), size_}; }
 
       private:
@@ -193,7 +205,7 @@ class OutputThread {
         size_t size_ = 0, capacity_ = 0;
     };
     struct Batch {
-        Text text;
+        Text text, listings;
         std::vector<PriceText> prices;
         std::vector<Command> commands;
         std::vector<Unit> units;
@@ -205,6 +217,7 @@ class OutputThread {
         // Back from the writers, its reports taken: to be filled again.
         void empty() {
             text.clear();
+            listings.clear();
             prices.clear();
             commands.clear();
             units.clear();

@@ -102,6 +102,8 @@ class PrnFile {
     // A listing line made already, and a run of them with their line ends.
     void writeLine(std::string_view listing) { file_.writeLine(listing); }
     void text(std::string_view listing) { file_.write(listing); }
+    // The file, for listing lines written straight into it.
+    OutputFile& lines() { return file_; }
 
     // Writes out what is buffered and closes the file ahead of finish(): a
     // failure is kept for finish() to meet.

@@ -56,6 +56,12 @@ class TkrFile {
         priceLines_ = true;
         file_.writeLine(line);
     }
+    // The file for price lines written straight into it, and the mark
+    // that they went in.
+    OutputFile& lines() {
+        priceLines_ = true;
+        return file_;
+    }
     // Whether a price line of this issue has gone into the file.
     bool hasPriceLines() const { return priceLines_; }
 

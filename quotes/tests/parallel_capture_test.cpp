@@ -356,5 +356,35 @@ TEST(PiecesAndFailures, AFullDiskInALongTableStopsAtTheSameLine) {
     }
 }
 
+// Price lines longer than a write buffer's spare room, and one longer than
+// the buffer itself, amid the usual ones: the files get them whole and in
+// their places on the writer threads too.
+TEST(PiecesAndLongLines, PriceLinesOfAnyLengthGoInWhole) {
+    std::string session = "Welcome\r\n";
+    for (int i = 0; i < 12; ++i) {
+        session += "Cusip: 45920010" + std::to_string(i) + "  Issue  Ticker: L" +
+                   std::to_string(i % 5) + "\r\nExchange: NYSE   Daily prices\r\n";
+        session += "  Date          Volume        High          Low         Close\r\n";
+        session += "--------- ------------   ----------  ----------  ----------\r\n";
+        for (int r = 0; r < 40; ++r) {
+            std::string line =
+                ColumnLine(" 1/" + std::to_string(10 + r % 18) + "/91",
+                           std::to_string(1000 + 37 * r), "113 1/2", "111", "112 1/4");
+            if (r == 7) line += std::string(5000, ' ');
+            if (r == 20 && i % 3 == 0) line += std::string(70000, ' ');
+            session += line + "\r\n";
+        }
+        session += "Prices Adjusted for splits\r\n";
+    }
+    const Outcome straight = ReadSession(session, kChoices[0], 1, 0);
+    ASSERT_GT(straight.files.at("TKR/L0.TKR").size(), size_t{70000});
+    for (int jobs : {2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500);
+        EXPECT_TRUE(threaded.stats.writerThread);
+        ExpectSame(straight, threaded);
+    }
+}
+
 }  // namespace
 }  // namespace quotes
