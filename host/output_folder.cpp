@@ -88,6 +88,14 @@ struct OutputFolders::Folder {
             plain.erase(host);
         }
     }
+    // A listed file that another took the place of, under its own name.
+    void replaced(const std::string& host, bool isPlain) {
+        if (isPlain) {
+            plain.insert(host);
+        } else {
+            plain.erase(host);
+        }
+    }
     void gone(const std::string& host) {
         listing.erase(host);
         links.erase(host);
@@ -179,9 +187,14 @@ OutputFolders::Folder* OutputFolders::folderOf(std::string_view dosPath,
     for (const auto& f : folders_) {
         const std::string& dir = f->dos;
         if (dosPath.size() <= dir.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < dir.size() && same; ++i) {
-            same = UpperAscii(dosPath[i]) == dir[i] || (IsSeparator(dosPath[i]) && dir[i] == '\\');
+        // Usually spelt as held; else in other letters or separators.
+        bool same = dosPath.compare(0, dir.size(), dir) == 0;
+        if (!same) {
+            same = true;
+            for (size_t i = 0; i < dir.size() && same; ++i) {
+                same =
+                    UpperAscii(dosPath[i]) == dir[i] || (IsSeparator(dosPath[i]) && dir[i] == '\\');
+            }
         }
         if (!same) continue;
         name = dosPath.substr(dir.size());
@@ -421,10 +434,10 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
                 const int err = errno;
                 return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
             }
+            // The name stays listed as the file it was, and keeps its DOS name.
             const bool isPlain = f->plain.count(fromHost) != 0;
             f->gone(fromHost);
-            f->gone(toHost);
-            f->made(toHost, isPlain);
+            f->replaced(toHost, isPlain);
             return dos::kOk;
         }
         if (int16_t code = removeIn(f, lock, to, toName, false)) return code;
