@@ -143,7 +143,21 @@ bool SimpleName(std::string_view name) {
 }  // namespace
 
 OutputFolders::OutputFolders(DosFs& fs) : fs_(fs) {}
-OutputFolders::~OutputFolders() = default;
+OutputFolders::~OutputFolders() { letGoReplaced(); }
+
+void OutputFolders::keepReplaced(bool on) {
+    keepReplaced_.store(on);
+    if (!on) letGoReplaced();
+}
+
+void OutputFolders::letGoReplaced() {
+    std::vector<int> kept;
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        kept.swap(kept_);
+    }
+    for (int fd : kept) sys::Close(fd);
+}
 
 int16_t OutputFolders::hold(std::string_view dosDir) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -428,11 +442,31 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
                 return generalWay();
             }
             const std::string fromHost = src->first;
+            // The replaced file, kept open: its pages are freed when it is
+            // let go. Not opened, it goes with the rename as usual.
+            int kept = -1;
             if (Unlocked(lock, [&] {
+                    if (keepReplaced_.load()) {
+                        kept =
+                            sys::OpenAt(f->fd, toHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                    }
                     return sys::RenameAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str());
                 }) != 0) {
                 const int err = errno;
+                if (kept >= 0) sys::Close(kept);
                 return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
+            }
+            if (kept >= 0) {
+                int oldest = -1;
+                {
+                    const std::lock_guard<std::mutex> keptLock(keptMutex_);
+                    kept_.push_back(kept);
+                    if (kept_.size() > kKeptReplaced) {
+                        oldest = kept_.front();
+                        kept_.erase(kept_.begin());
+                    }
+                }
+                if (oldest >= 0) sys::Close(oldest);
             }
             // The name stays listed as the file it was, and keeps its DOS name.
             const bool isPlain = f->plain.count(fromHost) != 0;

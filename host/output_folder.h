@@ -25,6 +25,7 @@
 // calls are under way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,15 @@ class OutputFolders {
     // run's back is removed as one that was there all along.
     int16_t replaceOutput(std::string_view from, std::string_view to);
 
+    // While on, a file that replaceOutput() renames another over in a held
+    // folder is kept open across the rename (when it can be opened) and let
+    // go by letGoReplaced(): the system frees its pages then, on the thread
+    // that calls that, not in the rename. At most kKeptReplaced are kept;
+    // beyond, the oldest is let go at once. Off lets go of every one kept.
+    void keepReplaced(bool on);
+    void letGoReplaced();
+    static constexpr size_t kKeptReplaced = 256;
+
   private:
     struct Folder;
     // The held folder `dosPath` is directly in, and its last component; null
@@ -129,6 +139,9 @@ class OutputFolders {
     mutable std::mutex mutex_;  // of folders_, for hold() and release()
     std::mutex general_;
     std::vector<std::unique_ptr<Folder>> folders_;
+    std::atomic<bool> keepReplaced_{false};
+    std::mutex keptMutex_;
+    std::vector<int> kept_;  // descriptors of replaced files, oldest first
 };
 
 }  // namespace host

@@ -175,6 +175,9 @@ void OutputThread::beep() { push(Command::Beep, {}); }
 void OutputThread::readError(int16_t code) { push(Command::ReadError, {}, {}, false, code); }
 
 void OutputThread::handOver() {
+    // The files the writers replaced since the last batch, kept open, go
+    // here (host/output_folder.h).
+    if (engine_.folders != nullptr) engine_.folders->letGoReplaced();
     Batch* next = nullptr;
     bool used = false;
     {

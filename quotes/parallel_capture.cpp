@@ -1055,12 +1055,19 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
     lastStats.writerThread = !straight;
     lastStats.writers = writers;
     if (straight || o.Jobs == 2) {
+        // With two jobs the thread that reads has time to spare: the pages
+        // of the listings the writer replaces are freed there, not in the
+        // writer's renames (quotes/output_thread.cpp lets them go).
+        const bool keep = !straight && engine.folders != nullptr;
+        if (keep) engine.folders->keepReplaced(true);
         host::LineReader lines(input);
         CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, engine.state.EndState);
         reader.run();
-    } else {
-        ParallelRead(engine, writer, input, std::max(1, o.Jobs - writers)).run();
+        writer.finishInput();
+        if (keep) engine.folders->keepReplaced(false);
+        return;
     }
+    ParallelRead(engine, writer, input, std::max(1, o.Jobs - writers)).run();
     writer.finishInput();
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,54 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
 // The writers of a run make their calls in one held folder side by side,
 // each on names of its own: whatever the order the system calls meet in,
 // the names kept of the folder end as the folder is.
+// A file renamed over is kept open, while that is asked for, until it is let
+// go: no more than a bounded number at once, none once it is no longer asked
+// for, and the names are as without it.
+TEST(OutputFolders, ReplacedFilesAreKeptOpenUntilLetGo) {
+    MemFs mem;
+    MemFs::Installed installed(mem);
+    mem.makeFolders("/data/PRN");
+    DosFs dos({{'C', "/data"}});
+    OutputFolders out(dos);
+    ASSERT_EQ(out.hold("C:\\PRN\\"), 0);
+    const size_t folder = mem.openFiles();  // the held folder's own
+    auto kept = [&] { return mem.openFiles() - folder; };
+    auto listing = [&](const std::string& name, const std::string& text) {
+        File file;
+        ASSERT_EQ(out.open("C:\\PRN\\" + name + ".PR$", OpenMode::CreateNew, file), 0);
+        ASSERT_EQ(file.write(text.data(), text.size()), 0);
+        ASSERT_EQ(file.close(), 0);
+        ASSERT_EQ(out.replaceOutput("C:\\PRN\\" + name + ".PR$", "C:\\PRN\\" + name + ".PRN"), 0);
+    };
+    constexpr size_t kNames = 20;
+    for (size_t i = 0; i < kNames; ++i) listing("N" + std::to_string(i), "first");
+    EXPECT_EQ(kept(), 0u);  // nothing replaced yet
+
+    out.keepReplaced(true);
+    for (size_t i = 0; i < kNames; ++i) listing("N" + std::to_string(i), "second");
+    EXPECT_EQ(kept(), kNames);
+    out.letGoReplaced();
+    EXPECT_EQ(kept(), 0u);
+
+    // Over the bound, the oldest go at once.
+    for (size_t round = 0; round * kNames <= OutputFolders::kKeptReplaced; ++round) {
+        for (size_t i = 0; i < kNames; ++i)
+            listing("N" + std::to_string(i), "r" + std::to_string(round));
+        EXPECT_LE(kept(), OutputFolders::kKeptReplaced);
+    }
+    EXPECT_EQ(kept(), OutputFolders::kKeptReplaced);
+    out.keepReplaced(false);
+    EXPECT_EQ(kept(), 0u);
+
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kNames; ++i) names.push_back("N" + std::to_string(i) + ".PRN");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(mem.names("/data/PRN"), names);
+    std::string content;
+    ASSERT_TRUE(mem.getFile("/data/PRN/N3.PRN", content));
+    EXPECT_EQ(content, "r" + std::to_string(OutputFolders::kKeptReplaced / kNames));
+}
+
 TEST(OutputFolders, CallsOfSeveralThreadsInOneFolderKeepItsNames) {
     namespace fs = std::filesystem;
     tally_test::TempDir tmp;
