@@ -118,9 +118,6 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
     EXPECT_EQ(content, "");
 }
 
-// The writers of a run make their calls in one held folder side by side,
-// each on names of its own: whatever the order the system calls meet in,
-// the names kept of the folder end as the folder is.
 // A file renamed over is kept open, while that is asked for, until it is let
 // go: no more than a bounded number at once, none once it is no longer asked
 // for, and the names are as without it.
@@ -169,6 +166,9 @@ TEST(OutputFolders, ReplacedFilesAreKeptOpenUntilLetGo) {
     EXPECT_EQ(content, "r" + std::to_string(OutputFolders::kKeptReplaced / kNames));
 }
 
+// The writers of a run make their calls in one held folder side by side,
+// each on names of its own: whatever the order the system calls meet in,
+// the names kept of the folder end as the folder is.
 TEST(OutputFolders, CallsOfSeveralThreadsInOneFolderKeepItsNames) {
     namespace fs = std::filesystem;
     tally_test::TempDir tmp;
