@@ -59,13 +59,15 @@ void Listing::renumber() {
 // before. Anything else (an alias needed, a case twin, a name an alias holds)
 // gives the folder its DOS names afresh.
 void Listing::put(const std::string& host, bool isDir) {
-    if (auto it = entries_.find(host); it != entries_.end()) {
-        it->second.isDir = isDir;
+    // One descent of the names finds the entry or where it goes.
+    const auto at = entries_.lower_bound(host);
+    if (at != entries_.end() && at->first == host) {
+        at->second.isDir = isDir;
         return;
     }
     std::string upper = UpperAscii(host);
     const bool plain = IsShortName(upper) && byDos_.find(upper) == byDos_.end();
-    auto it = entries_.emplace(host, Entry{plain ? upper : std::string(), isDir}).first;
+    auto it = entries_.emplace_hint(at, host, Entry{plain ? upper : std::string(), isDir});
     std::vector<Entries::iterator>& twins = byUpper_[upper];
     twins.insert(std::upper_bound(
                      twins.begin(), twins.end(), it,
