@@ -36,7 +36,9 @@ bool IssueOutput::freshStart(const std::array<std::string_view, 6>& before) {
 }
 
 bool IssueOutput::priceLine(std::string_view line, std::string_view listing) {
-    return priceLines(1, [&](size_t) { return std::pair(line, listing); }) == 1;
+    if (engine_.options.OutputTkr) files_.tkr.priceLine(line);
+    if (listing.data() != nullptr) files_.prn.writeLine(listing);
+    return checkOutput();
 }
 
 // A failed write stops the run.

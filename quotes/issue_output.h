@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "quotes/output_file.h"
 #include "quotes/proclogs.h"
@@ -43,29 +42,13 @@ class IssueOutput {
     // A price line and its listing line (a null view when it has none).
     // False when an output file failed (told).
     bool priceLine(std::string_view line, std::string_view listing);
-    // Price lines one after the other, each as priceLine() does:
-    // `line(k)` gives the k-th line and its listing line. Returns how many
+    // Price lines laid out one after the other, each with its CR LF:
+    // `ends(k)` gives where line k ends in `tkrText` and where its listing
+    // line ends in `listings` (where the one before ended, when it has
+    // none), for k from 1 to n, and ends(0) where the first begin. The
+    // files get the same write calls as from priceLine() line by line, but
+    // the lines between two of them go in with one copy. Returns how many
     // went in before a file failed (told), `n` when none did.
-    template <typename Line>
-    size_t priceLines(size_t n, Line line) {
-        const bool tkr = engine_.options.OutputTkr;
-        for (size_t k = 0; k < n; ++k) {
-            const auto [text, listing] = line(k);
-            if (tkr) files_.tkr.priceLine(text);
-            if (listing.data() != nullptr) files_.prn.writeLine(listing);
-            if (files_.tkr.failure() != 0 || files_.prn.failure() != 0) {
-                checkOutput();
-                return k;
-            }
-        }
-        return n;
-    }
-    // The same for price lines laid out one after the other, each with its
-    // CR LF: `ends(k)` gives where line k ends in `tkrText` and where its
-    // listing line ends in `listings` (where the one before ended, when it
-    // has none), for k from 1 to n, and ends(0) where the first begin. The
-    // files get the same write calls as from priceLines(), but the lines
-    // between two of them go in with one copy.
     template <typename Ends>
     size_t priceRun(const char* tkrText, const char* listings, size_t n, Ends ends);
     // The files take the issue's lines, or are as before it (interrupted,

@@ -101,15 +101,20 @@ Written WriteIssue(const LineRun& run, bool asRun, uint64_t capacity) {
             out.lines = issue.priceRun(run.text.data(), run.listings.data(), run.lines(),
                                        [&](size_t k) { return run.ends[k]; });
         } else {
-            out.lines = issue.priceLines(run.lines(), [&](size_t k) {
+            for (size_t k = 0; k < run.lines(); ++k) {
                 const auto [from, listingFrom] = run.ends[k];
                 const auto [to, listingTo] = run.ends[k + 1];
-                return std::pair(std::string_view(run.text).substr(from, to - from - 2),
-                                 listingTo == listingFrom
-                                     ? std::string_view()
-                                     : std::string_view(run.listings)
-                                           .substr(listingFrom, listingTo - listingFrom - 2));
-            });
+                const std::string_view listing =
+                    listingTo == listingFrom
+                        ? std::string_view()
+                        : std::string_view(run.listings)
+                              .substr(listingFrom, listingTo - listingFrom - 2);
+                if (!issue.priceLine(std::string_view(run.text).substr(from, to - from - 2),
+                                     listing)) {
+                    break;
+                }
+                ++out.lines;
+            }
         }
         issue.finish(false);
         out.failures = reports.failures;
