@@ -397,8 +397,21 @@ class BatchHooks : public RunHooks {
         size_ = input.size;
     }
 
+    // The inputs of the next run, in its order: each run's file starts the next of them.
+    void startRun(const Input* inputs, std::vector<std::string> dosPaths) {
+        run_ = inputs;
+        runDos_ = std::move(dosPaths);
+        runNext_ = 0;
+    }
+
     // BytesRead still counts the file before until the new one is open.
-    void FileStarted(const RunState&, std::string_view) override { draw(0); }
+    void FileStarted(const RunState&, std::string_view) override {
+        if (runNext_ < runDos_.size()) {
+            startInput(run_[runNext_], runDos_[runNext_]);
+            ++runNext_;
+        }
+        draw(0);
+    }
     void IssueCountChanged(const RunState& state) override { draw(state.BytesRead); }
     void QuoteCountChanged(const RunState& state) override {
         // Looks at the clock only every few thousand lines.
@@ -507,6 +520,9 @@ class BatchHooks : public RunHooks {
     uint64_t bytesDone_ = 0;
     bool started_ = false;
     std::string current_, currentDos_;
+    const Input* run_ = nullptr;
+    std::vector<std::string> runDos_;
+    size_t runNext_ = 0;
     uint64_t size_ = 0;
     double lastDraw_ = -1;
     bool barShown_ = false;
@@ -701,16 +717,27 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     RunState state;
     int64_t fileCount = 0;
     const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
-    // One file at a time, its folder on the input drive.
-    for (const Input& input : inputs) {
-        dos->mapDrive(inputLetter, fs::absolute(input.hostPath.parent_path()));
-        const std::string dosPath = DosPathOf(*dos, inputLetter, input.hostPath);
-        hooks.startInput(input, dosPath);
-        const std::vector<std::string> one{dosPath}, none;
-        quotes::ProcessFiles(*dos, options, paths, input.tkr ? none : one, input.tkr ? one : none,
+    // One folder at a time on the input drive: the files of a kind given
+    // one after the other from one folder are read in one run, where the
+    // small ones are read ahead of their turn.
+    for (size_t first = 0; first < inputs.size();) {
+        const fs::path folder = fs::absolute(inputs[first].hostPath.parent_path());
+        dos->mapDrive(inputLetter, folder);
+        std::vector<std::string> dosPaths;
+        size_t end = first;
+        for (; end < inputs.size() && inputs[end].tkr == inputs[first].tkr &&
+               fs::absolute(inputs[end].hostPath.parent_path()) == folder;
+             ++end) {
+            dosPaths.push_back(DosPathOf(*dos, inputLetter, inputs[end].hostPath));
+        }
+        const bool tkr = inputs[first].tkr;
+        const std::vector<std::string> none;
+        hooks.startRun(&inputs[first], dosPaths);
+        quotes::ProcessFiles(*dos, options, paths, tkr ? none : dosPaths, tkr ? dosPaths : none,
                              state, hooks);
         fileCount += state.FileCount;
         if (state.RunHalted) break;
+        first = end;
     }
     state.FileCount = fileCount;
     const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;

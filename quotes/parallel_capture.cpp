@@ -50,6 +50,7 @@ constexpr std::chrono::microseconds kStretchSpin{20};
 constexpr size_t kDirectBytes = size_t{64} << 10;
 
 thread_local ParallelStats lastStats;
+thread_local int lastFilesReadAhead = 0;
 
 // The allocator of the buffers that hold pieces and what their reading
 // found. A long table makes a piece of megabytes; such a buffer taken from
@@ -1036,6 +1037,233 @@ int WritersFor(const RunOptions& o) {
     // finishing each issue, and the folders take one call at a time.
     return std::clamp((o.Jobs + 1) / 3, 1, 3);
 }
+
+// The input held by the files read ahead, at most: a piece's worth for
+// each thread that reads them, within these bounds.
+constexpr size_t kAheadBytesMin = kInFlightBytes;
+constexpr size_t kAheadBytesMax = size_t{8} << 20;
+
+struct CaptureReadAhead::Impl {
+    // A file opened before its turn.
+    struct Slot {
+        host::File file;
+        int16_t openCode = 0;
+        // Bytes read from it already (in the piece); whole: all of it, read
+        // on a worker. Otherwise the rest is read in its turn, and then
+        // `eof` and `readCode` say where the reading ahead stopped.
+        bool readAhead = false;
+        bool whole = false;
+        bool eof = false;
+        int16_t readCode = 0;
+        // Read in its turn on threads of its own: nothing after it is
+        // read ahead before then.
+        bool holdsBack = false;
+        std::unique_ptr<Piece> piece;
+    };
+
+    Impl(Engine& engine, const std::vector<std::string>& paths)
+        : e_(engine),
+          paths_(paths),
+          pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
+                                                     : kDefaultPieceBytes),
+          workers_(std::max(1, engine.options.Jobs - 1)),
+          maxFiles_(2 * static_cast<size_t>(workers_) + 1),
+          maxBytes_(std::clamp(static_cast<size_t>(workers_) * pieceBytes_, kAheadBytesMin,
+                               kAheadBytesMax)),
+          layout_(ChosenLayout(engine.options)) {
+        const RunOptions& o = engine.options;
+        // As ReadCaptureFile: one job, a run that reads only the first
+        // table of a TKR file, and hooks that want every record read each
+        // file straight through in its turn.
+        enabled_ = o.Jobs > 1 && paths.size() > 1 && !(!o.LogMarked && o.TkrMarked) &&
+                   !engine.hooks.WantsRecords();
+    }
+
+    ~Impl() { stop(); }
+
+    void process(size_t index) {
+        if (!enabled_) return ProcessCaptureFile(e_, paths_[index]);
+        fill();
+        std::unique_ptr<Slot> s = std::move(slots_.front());
+        slots_.pop_front();
+        const std::string& path = paths_[index];
+        if (s->openCode != 0) {
+            ++e_.state.FileErrors;
+            e_.hooks.FileError(path, s->openCode, FileAction::Read);
+            return;
+        }
+        e_.state.BytesRead = 0;
+        if (s->whole) {
+            waitFor(*s->piece);
+            lastStats = {};
+            ++lastFilesReadAhead;
+            IssueWriter writer(e_, path);
+            Commit(*s->piece, writer, e_.state, 0);
+            writer.finishInput();
+        } else if (s->readAhead) {
+            // On from what was read already, as the file's own reader
+            // would have gone on.
+            lastStats = {};
+            IssueWriter writer(e_, path);
+            host::LineReader lines(s->file, s->piece->bytes, s->eof, s->readCode);
+            CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, e_.state.EndState);
+            reader.run();
+            writer.finishInput();
+        } else {
+            ReadCaptureFile(e_, s->file, path);
+        }
+        if (s->piece) {
+            aheadBytes_ -= s->piece->bytes.size();
+            spare_.push_back(std::move(s->piece));
+        }
+    }
+
+  private:
+    // Opens the files from the one in its turn on, as far as the bounds let.
+    void fill() {
+        while (nextOpen_ < paths_.size() && slots_.size() < maxFiles_ &&
+               (slots_.empty() || (aheadBytes_ < maxBytes_ && !slots_.back()->holdsBack))) {
+            slots_.push_back(open(paths_[nextOpen_++]));
+        }
+    }
+
+    std::unique_ptr<Slot> open(const std::string& path) {
+        auto s = std::make_unique<Slot>();
+        s->openCode = e_.fs.open(path, host::OpenMode::Read, s->file);
+        if (s->openCode != 0) return s;
+        uint64_t size = 0;
+        if (s->file.size(size) != 0 || size > pieceBytes_) {
+            s->holdsBack = true;
+            return s;
+        }
+        if (size == 0) return s;  // nothing to gain
+        s->piece = takePiece();
+        Bytes& bytes = s->piece->bytes;
+        s->readAhead = true;
+        // To its end; a file that grew meanwhile is read on in its turn.
+        while (bytes.size() <= 2 * pieceBytes_) {
+            const size_t had = bytes.size();
+            // All that is there and one more byte, then what it grew by.
+            const size_t step = had < size ? static_cast<size_t>(size) - had + 1 : size_t{4096};
+            bytes.resize(had + step);
+            int16_t code = 0;
+            const long n = s->file.read(bytes.data() + had, step, code);
+            bytes.resize(had + static_cast<size_t>(std::max(n, 0L)));
+            if (n <= 0) {
+                s->eof = true;
+                s->readCode = n < 0 ? code : 0;
+                s->whole = n == 0;
+                break;
+            }
+        }
+        aheadBytes_ += bytes.size();
+        if (!s->whole) {
+            s->holdsBack = !s->eof;
+            return s;
+        }
+        Piece& p = *s->piece;
+        p.store.reserve(InSteps(bytes.size() + bytes.size() / 4 + 4096));
+        p.events.reserve(InSteps(bytes.size()) / 48 + 64);
+        p.last = true;
+        submit(p);
+        return s;
+    }
+
+    std::unique_ptr<Piece> takePiece() {
+        std::unique_ptr<Piece> p;
+        if (!spare_.empty()) {
+            p = std::move(spare_.back());
+            spare_.pop_back();
+            p->bytes.clear();
+            p->events.clear();
+            p->store.clear();
+            p->end = ReadEnd::Done;
+            p->endState = InputState::Running;
+            p->done = false;
+        } else {
+            p = std::make_unique<Piece>();
+        }
+        return p;
+    }
+
+    void submit(Piece& p) {
+        if (threads_.empty()) {
+            for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(&p);
+        }
+        wake_.notify_one();
+    }
+
+    void waitFor(Piece& p) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return p.done; });
+    }
+
+    void work() {
+        while (true) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                p = queue_.front();
+                queue_.pop_front();
+            }
+            ReadPiece(*p, e_.options, layout_);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                p->done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    // Files not read yet are left; those being read are waited for.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+    Engine& e_;
+    const std::vector<std::string>& paths_;
+    const size_t pieceBytes_;
+    const int workers_;
+    const size_t maxFiles_;
+    const size_t maxBytes_;
+    const PrnLayout layout_;
+    bool enabled_ = false;
+
+    std::deque<std::unique_ptr<Slot>> slots_;  // the files [index, nextOpen_) opened
+    size_t nextOpen_ = 0;
+    size_t aheadBytes_ = 0;  // of the files read ahead and not committed
+    std::vector<std::unique_ptr<Piece>> spare_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Piece*> queue_;  // not yet taken by a worker
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+CaptureReadAhead::CaptureReadAhead(Engine& engine, const std::vector<std::string>& paths)
+    : impl_(std::make_unique<Impl>(engine, paths)) {
+    lastFilesReadAhead = 0;
+}
+
+CaptureReadAhead::~CaptureReadAhead() = default;
+
+void CaptureReadAhead::process(size_t index) { impl_->process(index); }
+
+int LastFilesReadAhead() { return lastFilesReadAhead; }
 
 void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {
     lastStats = {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "quotes/parallel_capture.h"
 #include "quotes/proclogs.h"
 #include "quotes/tkr_journal.h"
 
@@ -23,12 +24,13 @@ constexpr RefusalMessage kRefusals[] = {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
-// Reads one file; false when the run is to stop.
-bool ProcessOne(Engine& engine, const std::string& path) {
+// Reads one file with `read`; false when the run is to stop.
+template <typename Read>
+bool ProcessOne(Engine& engine, const std::string& path, Read read) {
     ++engine.state.FileCount;
     engine.hooks.FileStarted(engine.state, path);
     engine.state.EndState = InputState::Running;
-    ProcessCaptureFile(engine, path);
+    read();
     if (engine.state.EndState == InputState::Interrupted) engine.state.RunHalted = true;
     return !engine.state.RunHalted;
 }
@@ -109,9 +111,12 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     TkrJournal journal;
     bool processed = false;
     Engine logEngine{fs, options, paths, state, hooks, &journal, &folders};
-    for (const std::string& path : logFiles) {
-        processed = true;
-        if (!ProcessOne(logEngine, path)) return processed;
+    {
+        CaptureReadAhead ahead(logEngine, logFiles);
+        for (size_t i = 0; i < logFiles.size(); ++i) {
+            processed = true;
+            if (!ProcessOne(logEngine, logFiles[i], [&] { ahead.process(i); })) return processed;
+        }
     }
     // A TKR file never produces another TKR file.
     RunOptions tkrOptions = options;
@@ -119,7 +124,9 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal, &folders};
     for (const std::string& path : tkrFiles) {
         processed = true;
-        if (!ProcessOne(tkrEngine, path)) return processed;
+        if (!ProcessOne(tkrEngine, path, [&] { ProcessCaptureFile(tkrEngine, path); })) {
+            return processed;
+        }
     }
     return processed;
 }

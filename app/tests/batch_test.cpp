@@ -220,6 +220,26 @@ TEST_F(BatchTest, AFileThatCannotBeReadIsNamedAndFailsTheRun) {
     EXPECT_EQ(lastLine(), "Issues 1  Files 2  Quotes 1  Time 1 Seconds");
 }
 
+// The files given one after the other from one folder are read in one run,
+// the small ones ahead of their turn; a file of the same name in another
+// folder is that folder's own, and a message names it so.
+TEST_F(BatchTest, FilesOfOneNameInTwoFoldersAreEachTheirFoldersOwn) {
+    fs::create_directories(work_ / "a");
+    fs::create_directories(work_ / "b");
+    WriteFile(work_ / "a" / "A.LOG", Session("AAA", "3"));
+    WriteFile(work_ / "a" / "B.LOG", Session("BBB", "4"));
+    WriteFile(work_ / "b" / "A.LOG", Session("CCC", "5"));
+    EXPECT_EQ(run({"--jobs", "4", "--prn=close", "a/A.LOG", "a/B.LOG", "b/A.LOG", "b/GONE.LOG"}),
+              kBatchFileError);
+    EXPECT_NE(err_.str().find("cannot read " + (work_ / "b" / "GONE.LOG").string()),
+              std::string::npos)
+        << err_.str();
+    for (const char* name : {"AAA.PRN", "BBB.PRN", "CCC.PRN"}) {
+        EXPECT_TRUE(fs::exists(work_ / name)) << name;
+    }
+    EXPECT_EQ(lastLine(), "Issues 3  Files 4  Quotes 3  Time 1 Seconds");
+}
+
 TEST_F(BatchTest, MessagesGiveTheSystemsTextBesideTheCode) {
     WriteFile(work_ / "B.LOG", Session("BBB", "5"));
     run({"--prn=close", "missing.log", "B.LOG"});

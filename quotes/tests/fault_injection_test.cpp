@@ -132,7 +132,13 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
     const auto tkrBefore = tally_test::ImageOf(tkr), prnBefore = tally_test::ImageOf(prn);
     run(inputs);
     ASSERT_TRUE(hooks.errors.empty());
-    ASSERT_EQ(LastParallelStats().writerThread, jobs >= 2);
+    // Files no larger than a piece are read ahead of their turn, each whole.
+    const bool readAhead = jobs >= 2 && pieceBytes == 0;
+    if (readAhead) {
+        ASSERT_EQ(LastFilesReadAhead(), 2);
+    } else {
+        ASSERT_EQ(LastParallelStats().writerThread, jobs >= 2);
+    }
     if (writers > 0) {
         ASSERT_EQ(LastParallelStats().writers, writers);
     }
@@ -189,7 +195,7 @@ void SweepTheRun(int jobs, size_t pieceBytes, EndStates* collect = nullptr,
                 now.errors.push_back(e.path + " " + std::to_string(e.code) + " " +
                                      std::to_string(static_cast<int>(e.action)));
             }
-            const bool inPieces = jobs >= 3;
+            const bool inPieces = jobs >= 3 || readAhead;
             if (collect != nullptr) {
                 collect->exact[err].insert(now);
                 collect->withoutInput[err].insert(WithoutInput(now));
@@ -231,6 +237,15 @@ TEST(FaultInjection, EveryFailingFileCallOfARunReadInPieces) {
     EndStates single;
     SweepTheRun(1, 0, &single);
     SweepTheRun(3, 40, nullptr, &single);
+}
+
+// Small files read ahead on other threads while the files of the one
+// before are written: a failure leaves what one thread leaves, one in the
+// opening or reading of a file read ahead too, told in that file's turn.
+TEST(FaultInjection, EveryFailingFileCallOfARunReadAhead) {
+    EndStates single;
+    SweepTheRun(1, 0, &single);
+    SweepTheRun(3, 0, nullptr, &single);
 }
 
 // Several writers open and write the files of their issues side by side and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quotes/process_run.h"
 #include "quotes/proclogs.h"
 #include "quotes_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -132,7 +134,9 @@ struct Outcome {
     size_t errors = 0;
     std::vector<std::string> written;
     std::vector<bool> finished;
+    std::vector<std::string> fileEvents;
     ParallelStats stats;
+    int readAhead = 0;  // files read ahead (LastFilesReadAhead)
 };
 
 struct OutputChoice {
@@ -147,52 +151,13 @@ const OutputChoice kChoices[] = {
     {"tkr_prn_hlc", true, true, 1},
 };
 
-// Reads the session into a fresh folder (which holds a few TKR files of
-// earlier runs) with `jobs` threads and pieces of `pieceBytes`.
-Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs,
-                    size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr,
-                    rlim_t fileSizeLimit = 0) {
-    tally_test::TempDir tmp;
-    for (const char* dir : {"LOG", "TKR", "PRN"}) std::filesystem::create_directory(tmp.path() / dir);
-    WriteFile(tmp.path() / "LOG" / "S.LOG", session);
-    for (const char* earlier : {"T1", "T4", "T7"}) {
-        WriteFile(tmp.path() / "TKR" / (std::string(earlier) + ".TKR"), "earlier\r\n");
-    }
-    // A folder where a listing is to go: that issue's output cannot be
-    // finished, which halts the run.
-    if (blockedListing != nullptr) std::filesystem::create_directory(tmp.path() / "PRN" / blockedListing);
-    host::DosFs fs({{'C', tmp.path()}});
-    RunOptions options;
-    options.LogMarked = true;
-    options.OutputTkr = choice.tkr;
-    options.OutputPrn = choice.prn;
-    options.LayoutClose = choice.layout == 0;
-    options.LayoutHighLowClose = choice.layout == 1;
-    options.LayoutVolumeHighLowClose = choice.layout == 2;
-    options.Jobs = jobs;
-    options.PieceBytes = pieceBytes;
-    OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
-    RunState state;
-    RecordingHooks hooks;
-    hooks.escAtCall = escAtCall;
-    // The output folders held and the journal, as a run has them.
-    host::OutputFolders folders(fs);
-    EXPECT_EQ(folders.hold(paths.tkrPath), 0);
-    EXPECT_EQ(folders.hold(paths.prnPath), 0);
-    TkrJournal journal;
-    Engine engine{fs, options, paths, state, hooks, &journal, &folders};
-    {
-        // A full disk, for the output files only.
-        std::optional<tally_test::FileSizeLimit> limit;
-        if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
-        ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
-    }
-    journal.close();
-
+// The output folders under `root` and what the run counted and told.
+Outcome OutcomeOf(const std::filesystem::path& root, const RunState& state,
+                  const RecordingHooks& hooks) {
     Outcome out;
     out.stats = LastParallelStats();
     for (const char* dir : {"TKR", "PRN"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / dir)) {
+        for (const auto& entry : std::filesystem::directory_iterator(root / dir)) {
             out.files[std::string(dir) + "/" + entry.path().filename().string()] =
                 ReadFile(entry.path());
         }
@@ -211,6 +176,62 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
     out.escCalls = hooks.escCalls;
     out.endState = state.EndState;
     out.errors = hooks.errors.size();
+    out.fileEvents = hooks.fileEvents;
+    return out;
+}
+
+// A few TKR files of earlier runs, and a folder where a listing is to go:
+// that issue's output cannot be finished, which halts the run.
+void PrepareFolders(const std::filesystem::path& root, const char* blockedListing) {
+    for (const char* earlier : {"T1", "T4", "T7"}) {
+        WriteFile(root / "TKR" / (std::string(earlier) + ".TKR"), "earlier\r\n");
+    }
+    if (blockedListing != nullptr) std::filesystem::create_directory(root / "PRN" / blockedListing);
+}
+
+RunOptions OptionsFor(const OutputChoice& choice, int jobs, size_t pieceBytes) {
+    RunOptions options;
+    options.LogMarked = true;
+    options.OutputTkr = choice.tkr;
+    options.OutputPrn = choice.prn;
+    options.LayoutClose = choice.layout == 0;
+    options.LayoutHighLowClose = choice.layout == 1;
+    options.LayoutVolumeHighLowClose = choice.layout == 2;
+    options.Jobs = jobs;
+    options.PieceBytes = pieceBytes;
+    return options;
+}
+
+// Reads the session into a fresh folder (which holds a few TKR files of
+// earlier runs) with `jobs` threads and pieces of `pieceBytes`.
+Outcome ReadSession(const std::string& session, const OutputChoice& choice, int jobs,
+                    size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr,
+                    rlim_t fileSizeLimit = 0) {
+    tally_test::TempDir tmp;
+    for (const char* dir : {"LOG", "TKR", "PRN"})
+        std::filesystem::create_directory(tmp.path() / dir);
+    WriteFile(tmp.path() / "LOG" / "S.LOG", session);
+    PrepareFolders(tmp.path(), blockedListing);
+    host::DosFs fs({{'C', tmp.path()}});
+    const RunOptions options = OptionsFor(choice, jobs, pieceBytes);
+    OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    RunState state;
+    RecordingHooks hooks;
+    hooks.escAtCall = escAtCall;
+    // The output folders held and the journal, as a run has them.
+    host::OutputFolders folders(fs);
+    EXPECT_EQ(folders.hold(paths.tkrPath), 0);
+    EXPECT_EQ(folders.hold(paths.prnPath), 0);
+    TkrJournal journal;
+    Engine engine{fs, options, paths, state, hooks, &journal, &folders};
+    {
+        // A full disk, for the output files only.
+        std::optional<tally_test::FileSizeLimit> limit;
+        if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
+        ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    }
+    journal.close();
+    const Outcome out = OutcomeOf(tmp.path(), state, hooks);
     EXPECT_EQ(hooks.errors.empty(), blockedListing == nullptr && fileSizeLimit == 0);
     return out;
 }
@@ -383,6 +404,104 @@ TEST(PiecesAndLongLines, PriceLinesOfAnyLengthGoInWhole) {
         const Outcome threaded = ReadSession(session, kChoices[0], jobs, 500);
         EXPECT_TRUE(threaded.stats.writerThread);
         ExpectSame(straight, threaded);
+    }
+}
+
+// Several LOG files read in one run as the processing run reads them, one
+// of them (GONE.LOG, third) not there.
+Outcome ReadFiles(const std::vector<std::string>& sessions, const OutputChoice& choice, int jobs,
+                  size_t pieceBytes, int escAtCall = -1, const char* blockedListing = nullptr) {
+    tally_test::TempDir tmp;
+    for (const char* dir : {"LOG", "TKR", "PRN"})
+        std::filesystem::create_directory(tmp.path() / dir);
+    std::vector<std::string> logs;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string name = "F" + std::to_string(i) + ".LOG";
+        WriteFile(tmp.path() / "LOG" / name, sessions[i]);
+        logs.push_back("C:\\LOG\\" + name);
+        if (i == 1) logs.push_back("C:\\LOG\\GONE.LOG");
+    }
+    PrepareFolders(tmp.path(), blockedListing);
+    host::DosFs fs({{'C', tmp.path()}});
+    const RunOptions options = OptionsFor(choice, jobs, pieceBytes);
+    const OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    RunState state;
+    RecordingHooks hooks;
+    hooks.escAtCall = escAtCall;
+    ProcessFiles(fs, options, paths, logs, {}, state, hooks);
+    Outcome out = OutcomeOf(tmp.path(), state, hooks);
+    out.readAhead = LastFilesReadAhead();
+    return out;
+}
+
+// Sessions of every kind, one file each; their issue names repeat from file
+// to file, so a later file's issue finds the TKR file of an earlier one.
+std::vector<std::string> SessionFiles() {
+    std::vector<std::string> sessions;
+    for (unsigned i = 0; i < 9; ++i) sessions.push_back(Session(kKinds[i % 5], 20 + i));
+    sessions.push_back(Session(kKinds[5], 3));  // long tables, to the end in the decimal form
+    sessions.push_back(Session(kKinds[0], 40));
+    return sessions;
+}
+
+// The files read ahead on the other threads are the ones no larger than a
+// piece (and not empty); the files, counters and hook calls, in their order,
+// are those of one thread, whether a larger file among them is read in
+// pieces of its own or not.
+TEST(ReadAhead, SeveralFilesGiveTheOutputOfOneThread) {
+    const std::vector<std::string> sessions = SessionFiles();
+    std::vector<size_t> sizes;
+    for (const std::string& s : sessions) sizes.push_back(s.size());
+    std::vector<size_t> sorted = sizes;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_GT(sorted.back(), size_t{256} << 10);
+    for (const OutputChoice& choice : kChoices) {
+        SCOPED_TRACE(choice.name);
+        const Outcome straight = ReadFiles(sessions, choice, 1, 0);
+        EXPECT_EQ(straight.readAhead, 0);
+        ASSERT_EQ(straight.errors, 1u);  // GONE.LOG
+        ASSERT_GT(straight.quotes, 0);
+        for (int jobs : {2, 4, 16}) {
+            for (size_t pieceBytes : {size_t{256} << 10, sorted[sorted.size() / 2]}) {
+                SCOPED_TRACE("jobs " + std::to_string(jobs) + " piece " +
+                             std::to_string(pieceBytes));
+                const Outcome threaded = ReadFiles(sessions, choice, jobs, pieceBytes);
+                ExpectSame(straight, threaded);
+                EXPECT_EQ(threaded.bytesRead, straight.bytesRead);
+                EXPECT_EQ(threaded.fileEvents, straight.fileEvents);
+                const auto small = std::count_if(sizes.begin(), sizes.end(),
+                                                 [&](size_t n) { return n <= pieceBytes; });
+                EXPECT_EQ(threaded.readAhead, small);
+            }
+        }
+    }
+}
+
+// Esc stops a run at the same line, and a file that cannot be finished
+// halts it at the same issue, the files read ahead after it unwritten.
+TEST(ReadAhead, StopsWhereOneThreadStops) {
+    const std::vector<std::string> sessions = SessionFiles();
+    const Outcome whole = ReadFiles(sessions, kChoices[0], 1, 0);
+    for (int escAt : {1, 50, whole.escCalls / 3, whole.escCalls - 1}) {
+        SCOPED_TRACE("Esc at look " + std::to_string(escAt));
+        const Outcome straight = ReadFiles(sessions, kChoices[0], 1, 0, escAt);
+        EXPECT_EQ(straight.endState, InputState::Interrupted);
+        for (int jobs : {2, 4}) {
+            const Outcome threaded =
+                ReadFiles(sessions, kChoices[0], jobs, size_t{256} << 10, escAt);
+            ExpectSame(straight, threaded);
+            EXPECT_EQ(threaded.fileEvents, straight.fileEvents);
+        }
+    }
+    const Outcome blocked = ReadFiles(sessions, kChoices[0], 1, 0, -1, "T2.PRN");
+    ASSERT_TRUE(blocked.halted);
+    ASSERT_LT(blocked.issues, whole.issues);
+    for (int jobs : {2, 4}) {
+        const Outcome threaded =
+            ReadFiles(sessions, kChoices[0], jobs, size_t{256} << 10, -1, "T2.PRN");
+        EXPECT_GT(threaded.readAhead, 0);
+        ExpectSame(blocked, threaded);
+        EXPECT_EQ(threaded.fileEvents, blocked.fileEvents);
     }
 }
 

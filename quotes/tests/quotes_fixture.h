@@ -100,10 +100,13 @@ struct RecordingHooks : RunHooks {
     std::vector<bool> finished;        // IssueFinished: discarded or not, in order
     std::vector<Error> errors;
     std::vector<std::string> driveErrors;
+    // The files started, written and failed, in the order told.
+    std::vector<std::string> fileEvents;
     DriveAnswer driveAnswer = DriveAnswer::Halt;
 
     void FileStarted(const RunState& s, std::string_view path) override {
         filesStarted.emplace_back(path);
+        fileEvents.push_back("started " + std::string(path));
     }
     void IssueCountChanged(const RunState& s) override { lastIssueCount = s.IssueCount; }
     void QuoteCountChanged(const RunState& s) override { lastQuoteCount = s.QuoteCount; }
@@ -113,11 +116,15 @@ struct RecordingHooks : RunHooks {
         return driveAnswer;
     }
     void Beep() override { ++beeps; }
-    void FileWritten(std::string_view path) override { written.emplace_back(path); }
+    void FileWritten(std::string_view path) override {
+        written.emplace_back(path);
+        fileEvents.push_back("written " + std::string(path));
+    }
     void IssueFinished(bool discarded) override { finished.push_back(discarded); }
     void FlushKeyboard() override { ++flushes; }
     void FileError(std::string_view path, int16_t code, FileAction action) override {
         errors.push_back({std::string(path), code, action});
+        fileEvents.push_back("error " + std::string(path) + " " + std::to_string(code));
     }
 };
 
