@@ -46,7 +46,7 @@ enum class Summary { Text, Json };
 
 struct BatchArgs {
     bool noTkr = false;
-    int jobs = 0;  // threads reading a large LOG file; 0: as many as the machine offers
+    int jobs = 0;  // threads reading the LOG files; 0: as many as the machine offers
     bool quiet = false;
     Summary summary = Summary::Text;
     std::optional<PrnLayout> layout;
@@ -180,8 +180,9 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
     cli->add_option("-d,--data", a.dataFolder, "Data folder whose tkr.cfg names the folders")
         ->type_name("DIR");
     cli->add_option("-j,--jobs", a.jobs,
-                    "Threads for a large LOG file: 1 reads and writes, 2 or more write the "
-                    "files on a third of them, at least one (default: the processors offered)")
+                    "Threads for the LOG files: 1 reads and writes, 2 or more write the "
+                    "files on a third of them, at least one, and read on the others "
+                    "(default: the processors offered)")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
     cli->add_flag("-q,--quiet", a.quiet, "No progress bar and no score card; messages only");
