@@ -129,18 +129,41 @@ class Generator : CaptureText {
     const std::vector<Occurrence>& occurrences() const { return occurrences_; }
 
     void write(const fs::path& path, uint64_t bytes) {
-        std::ofstream out(path, std::ios::binary);
+        write(bytes, 0, [&](int) { return path; });
+    }
+
+    // The same sessions as LOG files in `dir`, a new one begun once the last
+    // holds `fileBytes`: each file holds whole sessions, so the issues and
+    // their output are those of one file.
+    void writeFiles(const fs::path& dir, uint64_t bytes, uint64_t fileBytes) {
+        write(bytes, fileBytes, [&](int n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "S%05d.LOG", n);
+            return dir / name;
+        });
+    }
+
+  private:
+    template <typename PathOf>
+    void write(uint64_t bytes, uint64_t fileBytes, PathOf pathOf) {
+        int files = 0;
+        std::ofstream out(pathOf(files++), std::ios::binary);
         std::string chunk;
-        uint64_t written = 0;
+        uint64_t written = 0, inFile = 0;
         while (written < bytes) {
+            if (fileBytes != 0 && inFile >= fileBytes) {
+                out.close();
+                out.open(pathOf(files++), std::ios::binary);
+                inFile = 0;
+            }
             chunk.clear();
             appendSession(chunk);
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             written += chunk.size();
+            inFile += chunk.size();
         }
     }
 
-  private:
     void appendSession(std::string& out) {
         line(out, "ATDT 5551234");
         line(out, "CONNECT 2400");
@@ -429,6 +452,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return PeakOf(argv + 2);
     std::vector<long> sizes = {50, 500}, jobs = {1, 0};
     int runs = 3;
+    long splitKb = 200;  // the LOG also as files of about this size (0: not)
     std::string writeOnly;
 #ifdef TALLY_BINARY_DIR
     std::string batch = std::string(TALLY_BINARY_DIR) + "/app/tally-batch";
@@ -442,6 +466,7 @@ int main(int argc, char** argv) {
         if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--batch") batch = argv[i + 1];
         if (a == "--write") writeOnly = argv[i + 1];
+        if (a == "--split") splitKb = std::atol(argv[i + 1]);
     }
     if (!writeOnly.empty()) {
         Generator(1991 + static_cast<uint64_t>(sizes.at(0)))
@@ -465,24 +490,32 @@ int main(int argc, char** argv) {
             "folder %s, write floor with %s\n", scratch.path().parent_path().c_str(),
             TALLY_FLOOR_SAFE ? "temporaries, renames and the journal" : "temporaries and renames");
         for (const long mb : sizes) {
-            const fs::path log = scratch.path() / "BENCH.LOG";
+            const fs::path log = scratch.path() / "BENCH.LOG", logs = scratch.path() / "logs";
             Generator generator(1991 + static_cast<uint64_t>(mb));
             generator.write(log, static_cast<uint64_t>(mb) << 20);
+            size_t splitFiles = 0;
+            if (splitKb > 0) {
+                Fresh(logs);
+                Generator(1991 + static_cast<uint64_t>(mb))
+                    .writeFiles(logs, static_cast<uint64_t>(mb) << 20,
+                                static_cast<uint64_t>(splitKb) << 10);
+                for ([[maybe_unused]] const auto& f : fs::directory_iterator(logs)) ++splitFiles;
+            }
             const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);
             const std::vector<std::string> copyArgs = {"cp", log.string(),
                                                        (scratch.path() / "COPY.LOG").string()};
             const std::vector<std::string> wcArgs = {"wc", "-lw", log.string()};
-            auto batchArgs = [&](long j) {
+            auto batchArgs = [&](long j, const fs::path& input) {
                 std::vector<std::string> a = {batch,           "--prn=vhlc", "--tkr-dir",
                                               tkrDir.string(), "--prn-dir",  prnDir.string()};
                 if (hasJobs && j != 0) a.push_back("--jobs=" + std::to_string(j));
-                a.push_back(log.string());
+                a.push_back(input.string());
                 return a;
             };
             Run(wcArgs);  // the page cache warm
 
-            std::map<long, std::vector<double>> batchTimes;
-            std::map<long, long> peak;
+            std::map<long, std::vector<double>> batchTimes, splitTimes;
+            std::map<long, long> peak, splitPeak;
             std::vector<double> copyTimes, wcTimes, floorTimes;
             for (int r = 0; r < runs; ++r) {
                 fs::remove(scratch.path() / "COPY.LOG");
@@ -491,13 +524,25 @@ int main(int argc, char** argv) {
                 for (const long j : jobs) {
                     Fresh(tkrDir);
                     Fresh(prnDir);
-                    const RunResult b = Run(batchArgs(j));
+                    const RunResult b = Run(batchArgs(j, log));
                     if (b.status != 0) throw std::runtime_error("tally-batch failed");
                     batchTimes[j].push_back(b.seconds);
                     peak[j] = std::max(peak[j], b.peakKb);
                 }
-                // The floor from this run's own output, into fresh folders.
                 const auto tkr = FolderContent(tkrDir), prn = FolderContent(prnDir);
+                // The same sessions in many files: the same output.
+                for (const long j : splitKb > 0 ? jobs : std::vector<long>{}) {
+                    Fresh(tkrDir);
+                    Fresh(prnDir);
+                    const RunResult b = Run(batchArgs(j, logs));
+                    if (b.status != 0) throw std::runtime_error("tally-batch failed on the files");
+                    if (FolderContent(tkrDir) != tkr || FolderContent(prnDir) != prn) {
+                        throw std::runtime_error("the files gave other output than the one LOG");
+                    }
+                    splitTimes[j].push_back(b.seconds);
+                    splitPeak[j] = std::max(splitPeak[j], b.peakKb);
+                }
+                // The floor from this run's own output, into fresh folders.
                 const auto writes = PlanFloor(generator.occurrences(), tkr, prn);
                 Fresh(tkrDir);
                 Fresh(prnDir);
@@ -518,6 +563,18 @@ int main(int argc, char** argv) {
                     "floor %.2f, to cp %.2f, to wc -lw %.2f\n",
                     j, t, size / t, peak[j] / 1024.0, t / floor, t / copy, t / wc);
             }
+            if (splitKb > 0) {
+                std::printf("  the same as %zu LOG files of about %ld KB in one folder:\n",
+                            splitFiles, splitKb);
+            }
+            for (const long j : splitKb > 0 ? jobs : std::vector<long>{}) {
+                const double t = Median(splitTimes[j]);
+                std::printf(
+                    "  tally-batch --jobs=%ld: %.3f s, %.0f MB/s, peak %.1f MB; ratio to write "
+                    "floor %.2f\n",
+                    j, t, size / t, splitPeak[j] / 1024.0, t / floor);
+            }
+            fs::remove_all(logs);
             fs::remove(log);
             fs::remove(scratch.path() / "COPY.LOG");
         }

@@ -1038,16 +1038,25 @@ int WritersFor(const RunOptions& o) {
     return std::clamp((o.Jobs + 1) / 3, 1, 3);
 }
 
+// Of several LOG files, one up to this size (unless the pieces are set
+// smaller) is read straight through in its turn, on the committing thread:
+// threads of its own would take longer to start and settle than they gain.
+constexpr size_t kOwnThreadsBytes = size_t{4} << 20;
 // The input held by the files read ahead, at most: a piece's worth for
 // each thread that reads them, within these bounds.
 constexpr size_t kAheadBytesMin = kInFlightBytes;
-constexpr size_t kAheadBytesMax = size_t{8} << 20;
+constexpr size_t kAheadBytesMax = size_t{6} << 20;
 
 struct CaptureReadAhead::Impl {
     // A file opened before its turn.
     struct Slot {
         host::File file;
         int16_t openCode = 0;
+        uint64_t size = 0;
+        // Opened, to be read ahead once there is room for it.
+        bool waiting = false;
+        // Too large to be read ahead; read straight through in its turn.
+        bool straight = false;
         // Bytes read from it already (in the piece); whole: all of it, read
         // on a worker. Otherwise the rest is read in its turn, and then
         // `eof` and `readCode` say where the reading ahead stopped.
@@ -1066,6 +1075,8 @@ struct CaptureReadAhead::Impl {
           paths_(paths),
           pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
                                                      : kDefaultPieceBytes),
+          ownThreadsBytes_(engine.options.PieceBytes != 0 ? 4 * engine.options.PieceBytes
+                                                          : kOwnThreadsBytes),
           workers_(std::max(1, engine.options.Jobs - 1)),
           maxFiles_(2 * static_cast<size_t>(workers_) + 1),
           maxBytes_(std::clamp(static_cast<size_t>(workers_) * pieceBytes_, kAheadBytesMin,
@@ -1092,6 +1103,7 @@ struct CaptureReadAhead::Impl {
             e_.hooks.FileError(path, s->openCode, FileAction::Read);
             return;
         }
+        if (s->waiting) readWhole(*s);  // its turn: room or not
         e_.state.BytesRead = 0;
         if (s->whole) {
             waitFor(*s->piece);
@@ -1100,13 +1112,17 @@ struct CaptureReadAhead::Impl {
             IssueWriter writer(e_, path);
             Commit(*s->piece, writer, e_.state, 0);
             writer.finishInput();
-        } else if (s->readAhead) {
-            // On from what was read already, as the file's own reader
-            // would have gone on.
+        } else if (s->readAhead || s->straight) {
+            // Straight through, on from what was read already.
             lastStats = {};
             IssueWriter writer(e_, path);
-            host::LineReader lines(s->file, s->piece->bytes, s->eof, s->readCode);
-            CaptureReader<host::LineReader, IssueWriter> reader(lines, writer, e_.state.EndState);
+            std::optional<host::LineReader> lines;
+            if (s->readAhead) {
+                lines.emplace(s->file, s->piece->bytes, s->eof, s->readCode);
+            } else {
+                lines.emplace(s->file);
+            }
+            CaptureReader<host::LineReader, IssueWriter> reader(*lines, writer, e_.state.EndState);
             reader.run();
             writer.finishInput();
         } else {
@@ -1114,59 +1130,87 @@ struct CaptureReadAhead::Impl {
         }
         if (s->piece) {
             aheadBytes_ -= s->piece->bytes.size();
-            spare_.push_back(std::move(s->piece));
+            // Kept for the files after it, unless one that grew made it
+            // large: memory stays that of the files in flight.
+            if (s->piece->bytes.capacity() <= 4 * pieceBytes_) {
+                spare_.push_back(std::move(s->piece));
+            }
         }
     }
 
   private:
-    // Opens the files from the one in its turn on, as far as the bounds let.
+    // Opens the files from the one in its turn on, and reads them, as far
+    // as the bounds let; in order, so a file that waits for room keeps the
+    // ones after it waiting.
     void fill() {
+        for (const std::unique_ptr<Slot>& s : slots_) {
+            if (!s->waiting) continue;
+            if (!fits(s->size)) return;
+            readWhole(*s);
+        }
         while (nextOpen_ < paths_.size() && slots_.size() < maxFiles_ &&
-               (slots_.empty() || (aheadBytes_ < maxBytes_ && !slots_.back()->holdsBack))) {
+               (slots_.empty() || (aheadBytes_ < maxBytes_ && !slots_.back()->holdsBack &&
+                                   !slots_.back()->waiting))) {
             slots_.push_back(open(paths_[nextOpen_++]));
         }
     }
+
+    bool fits(uint64_t size) const { return aheadBytes_ + size <= maxBytes_; }
 
     std::unique_ptr<Slot> open(const std::string& path) {
         auto s = std::make_unique<Slot>();
         s->openCode = e_.fs.open(path, host::OpenMode::Read, s->file);
         if (s->openCode != 0) return s;
-        uint64_t size = 0;
-        if (s->file.size(size) != 0 || size > pieceBytes_) {
+        if (s->file.size(s->size) != 0 || s->size > ownThreadsBytes_) {
             s->holdsBack = true;
             return s;
         }
-        if (size == 0) return s;  // nothing to gain
-        s->piece = takePiece();
-        Bytes& bytes = s->piece->bytes;
-        s->readAhead = true;
-        // To its end; a file that grew meanwhile is read on in its turn.
+        if (s->size == 0) return s;  // nothing to gain
+        if (s->size > pieceBytes_) {
+            s->straight = true;
+            return s;
+        }
+        if (slots_.empty() || fits(s->size)) {
+            readWhole(*s);
+        } else {
+            s->waiting = true;
+        }
+        return s;
+    }
+
+    // Reads the file to its end and gives it to a worker; a file that grew
+    // meanwhile is read on in its turn.
+    void readWhole(Slot& s) {
+        s.waiting = false;
+        s.piece = takePiece();
+        Bytes& bytes = s.piece->bytes;
+        s.readAhead = true;
+        const auto size = static_cast<size_t>(s.size);
         while (bytes.size() <= 2 * pieceBytes_) {
             const size_t had = bytes.size();
             // All that is there and one more byte, then what it grew by.
-            const size_t step = had < size ? static_cast<size_t>(size) - had + 1 : size_t{4096};
+            const size_t step = had < size ? size - had + 1 : size_t{4096};
             bytes.resize(had + step);
             int16_t code = 0;
-            const long n = s->file.read(bytes.data() + had, step, code);
+            const long n = s.file.read(bytes.data() + had, step, code);
             bytes.resize(had + static_cast<size_t>(std::max(n, 0L)));
             if (n <= 0) {
-                s->eof = true;
-                s->readCode = n < 0 ? code : 0;
-                s->whole = n == 0;
+                s.eof = true;
+                s.readCode = n < 0 ? code : 0;
+                s.whole = n == 0;
                 break;
             }
         }
         aheadBytes_ += bytes.size();
-        if (!s->whole) {
-            s->holdsBack = !s->eof;
-            return s;
+        if (!s.whole) {
+            s.holdsBack = !s.eof;
+            return;
         }
-        Piece& p = *s->piece;
+        Piece& p = *s.piece;
         p.store.reserve(InSteps(bytes.size() + bytes.size() / 4 + 4096));
         p.events.reserve(InSteps(bytes.size()) / 48 + 64);
         p.last = true;
         submit(p);
-        return s;
     }
 
     std::unique_ptr<Piece> takePiece() {
@@ -1235,7 +1279,8 @@ struct CaptureReadAhead::Impl {
 
     Engine& e_;
     const std::vector<std::string>& paths_;
-    const size_t pieceBytes_;
+    const size_t pieceBytes_;       // the largest file read ahead
+    const size_t ownThreadsBytes_;  // the largest read straight in its turn
     const int workers_;
     const size_t maxFiles_;
     const size_t maxBytes_;

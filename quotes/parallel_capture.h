@@ -61,10 +61,11 @@ struct ParallelStats {
 ParallelStats LastParallelStats();
 
 // Several LOG files, read in their order. While the calling thread writes
-// the files of one that is no larger than a piece, the other jobs read the
-// next few such files ahead, each whole, as the last piece of a file is
-// read; each is committed in its turn, its files opened then, so they get
-// exactly what one reader gives. A larger file is read in its turn by
+// the files of one, the other jobs read the next few files no larger than
+// a piece ahead, each whole, as the last piece of a file is read; each is
+// committed in its turn, its files opened then, so they get exactly what
+// one reader gives. A larger file of a few megabytes is read straight
+// through in its turn on the calling thread; a larger one still by
 // ReadCaptureFile, and none after it is read ahead before then. Only the
 // opening and reading of the files read ahead come sooner, on the calling
 // thread; whatever fails there is reported in the file's turn.

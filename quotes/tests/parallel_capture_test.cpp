@@ -446,8 +446,8 @@ std::vector<std::string> SessionFiles() {
 
 // The files read ahead on the other threads are the ones no larger than a
 // piece (and not empty); the files, counters and hook calls, in their order,
-// are those of one thread, whether a larger file among them is read in
-// pieces of its own or not.
+// are those of one thread, whether the larger files among them are read
+// straight through in their turn or, larger still, in pieces of their own.
 TEST(ReadAhead, SeveralFilesGiveTheOutputOfOneThread) {
     const std::vector<std::string> sessions = SessionFiles();
     std::vector<size_t> sizes;
@@ -455,6 +455,7 @@ TEST(ReadAhead, SeveralFilesGiveTheOutputOfOneThread) {
     std::vector<size_t> sorted = sizes;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_GT(sorted.back(), size_t{256} << 10);
+    ASSERT_GT(sorted.back(), 4 * sorted[1]);
     for (const OutputChoice& choice : kChoices) {
         SCOPED_TRACE(choice.name);
         const Outcome straight = ReadFiles(sessions, choice, 1, 0);
@@ -462,7 +463,7 @@ TEST(ReadAhead, SeveralFilesGiveTheOutputOfOneThread) {
         ASSERT_EQ(straight.errors, 1u);  // GONE.LOG
         ASSERT_GT(straight.quotes, 0);
         for (int jobs : {2, 4, 16}) {
-            for (size_t pieceBytes : {size_t{256} << 10, sorted[sorted.size() / 2]}) {
+            for (size_t pieceBytes : {size_t{256} << 10, sorted[sorted.size() / 2], sorted[1]}) {
                 SCOPED_TRACE("jobs " + std::to_string(jobs) + " piece " +
                              std::to_string(pieceBytes));
                 const Outcome threaded = ReadFiles(sessions, choice, jobs, pieceBytes);
