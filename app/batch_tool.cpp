@@ -398,7 +398,8 @@ class BatchHooks : public RunHooks {
         size_ = input.size;
     }
 
-    // The inputs of the next run, in its order: each run's file starts the next of them.
+    // The inputs of the next run, in its order; each file the run starts
+    // is the next of them.
     void startRun(const Input* inputs, std::vector<std::string> dosPaths) {
         run_ = inputs;
         runDos_ = std::move(dosPaths);

@@ -1064,8 +1064,8 @@ struct CaptureReadAhead::Impl {
         bool whole = false;
         bool eof = false;
         int16_t readCode = 0;
-        // Read in its turn on threads of its own: nothing after it is
-        // read ahead before then.
+        // Large (read in its turn on threads of its own, or grown while it
+        // was read): nothing after it is read ahead before its turn.
         bool holdsBack = false;
         std::unique_ptr<Piece> piece;
     };
