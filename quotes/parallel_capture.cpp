@@ -1038,14 +1038,18 @@ int WritersFor(const RunOptions& o) {
     return std::clamp((o.Jobs + 1) / 3, 1, 3);
 }
 
-// Of several LOG files, one up to this size (unless the pieces are set
-// smaller) is read straight through in its turn, on the committing thread:
-// threads of its own would take longer to start and settle than they gain.
+// Of several LOG files, one up to this size is read ahead of its turn,
+// whole (unless the pieces are set smaller: then up to a piece). A larger
+// one would wait for its own reading before it could be written.
+constexpr size_t kReadAheadBytes = size_t{1} << 20;
+// One up to this size (four pieces when they are set) is read straight
+// through in its turn, on the committing thread: threads of its own would
+// take longer to start and settle than they gain.
 constexpr size_t kOwnThreadsBytes = size_t{4} << 20;
 // The input held by the files read ahead, at most: a piece's worth for
 // each thread that reads them, within these bounds.
-constexpr size_t kAheadBytesMin = kInFlightBytes;
-constexpr size_t kAheadBytesMax = size_t{6} << 20;
+constexpr size_t kAheadBytesMin = 2 * kReadAheadBytes;
+constexpr size_t kAheadBytesMax = size_t{8} << 20;
 
 struct CaptureReadAhead::Impl {
     // A file opened before its turn.
@@ -1073,14 +1077,16 @@ struct CaptureReadAhead::Impl {
     Impl(Engine& engine, const std::vector<std::string>& paths)
         : e_(engine),
           paths_(paths),
-          pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
-                                                     : kDefaultPieceBytes),
+          aheadFileBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
+                                                         : kReadAheadBytes),
           ownThreadsBytes_(engine.options.PieceBytes != 0 ? 4 * engine.options.PieceBytes
                                                           : kOwnThreadsBytes),
           workers_(std::max(1, engine.options.Jobs - 1)),
           maxFiles_(2 * static_cast<size_t>(workers_) + 1),
-          maxBytes_(std::clamp(static_cast<size_t>(workers_) * pieceBytes_, kAheadBytesMin,
-                               kAheadBytesMax)),
+          maxBytes_(std::clamp(
+              static_cast<size_t>(workers_) *
+                  (engine.options.PieceBytes != 0 ? engine.options.PieceBytes : kDefaultPieceBytes),
+              kAheadBytesMin, kAheadBytesMax)),
           layout_(ChosenLayout(engine.options)) {
         const RunOptions& o = engine.options;
         // As ReadCaptureFile: one job, a run that reads only the first
@@ -1132,7 +1138,7 @@ struct CaptureReadAhead::Impl {
             aheadBytes_ -= s->piece->bytes.size();
             // Kept for the files after it, unless one that grew made it
             // large: memory stays that of the files in flight.
-            if (s->piece->bytes.capacity() <= 4 * pieceBytes_) {
+            if (s->piece->bytes.capacity() <= 4 * aheadFileBytes_) {
                 spare_.push_back(std::move(s->piece));
             }
         }
@@ -1166,7 +1172,7 @@ struct CaptureReadAhead::Impl {
             return s;
         }
         if (s->size == 0) return s;  // nothing to gain
-        if (s->size > pieceBytes_) {
+        if (s->size > aheadFileBytes_) {
             s->straight = true;
             return s;
         }
@@ -1186,7 +1192,7 @@ struct CaptureReadAhead::Impl {
         Bytes& bytes = s.piece->bytes;
         s.readAhead = true;
         const auto size = static_cast<size_t>(s.size);
-        while (bytes.size() <= 2 * pieceBytes_) {
+        while (bytes.size() <= 2 * aheadFileBytes_) {
             const size_t had = bytes.size();
             // All that is there and one more byte, then what it grew by.
             const size_t step = had < size ? size - had + 1 : size_t{4096};
@@ -1279,7 +1285,7 @@ struct CaptureReadAhead::Impl {
 
     Engine& e_;
     const std::vector<std::string>& paths_;
-    const size_t pieceBytes_;       // the largest file read ahead
+    const size_t aheadFileBytes_;   // the largest file read ahead
     const size_t ownThreadsBytes_;  // the largest read straight in its turn
     const int workers_;
     const size_t maxFiles_;

@@ -61,8 +61,8 @@ struct ParallelStats {
 ParallelStats LastParallelStats();
 
 // Several LOG files, read in their order. While the calling thread writes
-// the files of one, the other jobs read the next few files no larger than
-// a piece ahead, each whole, as the last piece of a file is read; each is
+// the files of one, the other jobs read the next few files of up to 1 MB
+// ahead, each whole, as the last piece of a file is read; each is
 // committed in its turn, its files opened then, so they get exactly what
 // one reader gives. A larger file of a few megabytes is read straight
 // through in its turn on the calling thread; a larger one still by
