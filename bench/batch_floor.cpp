@@ -128,42 +128,35 @@ class Generator : CaptureText {
     explicit Generator(uint64_t seed) : CaptureText(seed) {}
     const std::vector<Occurrence>& occurrences() const { return occurrences_; }
 
-    void write(const fs::path& path, uint64_t bytes) {
-        write(bytes, 0, [&](int) { return path; });
-    }
-
-    // The same sessions as LOG files in `dir`, a new one begun once the last
-    // holds `fileBytes`: each file holds whole sessions, so the issues and
-    // their output are those of one file.
-    void writeFiles(const fs::path& dir, uint64_t bytes, uint64_t fileBytes) {
-        write(bytes, fileBytes, [&](int n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "S%05d.LOG", n);
-            return dir / name;
-        });
-    }
-
-  private:
-    template <typename PathOf>
-    void write(uint64_t bytes, uint64_t fileBytes, PathOf pathOf) {
+    // The sessions into `path`, and with `fileBytes` into LOG files in
+    // `dir` as well, a new one begun once the last holds `fileBytes`: each
+    // file holds whole sessions, so the issues and their output are those
+    // of the one LOG.
+    void write(const fs::path& path, uint64_t bytes, const fs::path& dir = {},
+               uint64_t fileBytes = 0) {
+        std::ofstream out(path, std::ios::binary), part;
         int files = 0;
-        std::ofstream out(pathOf(files++), std::ios::binary);
         std::string chunk;
-        uint64_t written = 0, inFile = 0;
+        uint64_t written = 0, inPart = 0;
         while (written < bytes) {
-            if (fileBytes != 0 && inFile >= fileBytes) {
-                out.close();
-                out.open(pathOf(files++), std::ios::binary);
-                inFile = 0;
+            if (fileBytes != 0 && (files == 0 || inPart >= fileBytes)) {
+                char name[16];
+                std::snprintf(name, sizeof name, "S%05d.LOG", files++);
+                part.close();
+                part.open(dir / name, std::ios::binary);
+                inPart = 0;
             }
             chunk.clear();
             appendSession(chunk);
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            if (fileBytes != 0)
+                part.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             written += chunk.size();
-            inFile += chunk.size();
+            inPart += chunk.size();
         }
     }
 
+  private:
     void appendSession(std::string& out) {
         line(out, "ATDT 5551234");
         line(out, "CONNECT 2400");
@@ -492,13 +485,11 @@ int main(int argc, char** argv) {
         for (const long mb : sizes) {
             const fs::path log = scratch.path() / "BENCH.LOG", logs = scratch.path() / "logs";
             Generator generator(1991 + static_cast<uint64_t>(mb));
-            generator.write(log, static_cast<uint64_t>(mb) << 20);
+            if (splitKb > 0) Fresh(logs);
+            generator.write(log, static_cast<uint64_t>(mb) << 20, logs,
+                            static_cast<uint64_t>(std::max(splitKb, 0L)) << 10);
             size_t splitFiles = 0;
             if (splitKb > 0) {
-                Fresh(logs);
-                Generator(1991 + static_cast<uint64_t>(mb))
-                    .writeFiles(logs, static_cast<uint64_t>(mb) << 20,
-                                static_cast<uint64_t>(splitKb) << 10);
                 for ([[maybe_unused]] const auto& f : fs::directory_iterator(logs)) ++splitFiles;
             }
             const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);

@@ -95,6 +95,11 @@ size_t InSteps(size_t n) {
 
 using Before = std::array<std::string, kHistoryLines>;  // oldest first
 
+// The piece size the options set (for tests), times `times`, or else `usual`.
+size_t PieceSetOr(const RunOptions& o, size_t usual, size_t times = 1) {
+    return o.PieceBytes != 0 ? times * o.PieceBytes : usual;
+}
+
 // The next line of bytes[pos, end) into `line`, split as host::LineReader
 // splits a file: at a line feed, with one carriage return before it dropped;
 // a line of kMaxLine characters is cut there, a CR LF right at the cut
@@ -520,8 +525,7 @@ class ParallelRead {
           writer_(writer),
           input_(input),
           jobs_(jobs),
-          pieceBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
-                                                     : kDefaultPieceBytes),
+          pieceBytes_(PieceSetOr(engine.options, kDefaultPieceBytes)),
           inFlight_(2 * static_cast<size_t>(jobs) + 1) {
         // The read-ahead holds a piece and the blocks read past it.
         pending_.reserve(InSteps(pieceBytes_ + 2 * kReadBlock));
@@ -1077,15 +1081,12 @@ struct CaptureReadAhead::Impl {
     Impl(Engine& engine, const std::vector<std::string>& paths)
         : e_(engine),
           paths_(paths),
-          aheadFileBytes_(engine.options.PieceBytes != 0 ? engine.options.PieceBytes
-                                                         : kReadAheadBytes),
-          ownThreadsBytes_(engine.options.PieceBytes != 0 ? 4 * engine.options.PieceBytes
-                                                          : kOwnThreadsBytes),
+          aheadFileBytes_(PieceSetOr(engine.options, kReadAheadBytes)),
+          ownThreadsBytes_(PieceSetOr(engine.options, kOwnThreadsBytes, 4)),
           workers_(std::max(1, engine.options.Jobs - 1)),
           maxFiles_(2 * static_cast<size_t>(workers_) + 1),
           maxBytes_(std::clamp(
-              static_cast<size_t>(workers_) *
-                  (engine.options.PieceBytes != 0 ? engine.options.PieceBytes : kDefaultPieceBytes),
+              static_cast<size_t>(workers_) * PieceSetOr(engine.options, kDefaultPieceBytes),
               kAheadBytesMin, kAheadBytesMax)),
           layout_(ChosenLayout(engine.options)) {
         const RunOptions& o = engine.options;
@@ -1323,7 +1324,7 @@ void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath
     // A file of one piece gains nothing from another thread. Hooks that
     // want every record see the files written in step with the lines.
     uint64_t size = 0;
-    const size_t piece = o.PieceBytes != 0 ? o.PieceBytes : kDefaultPieceBytes;
+    const size_t piece = PieceSetOr(o, kDefaultPieceBytes);
     const bool small = o.Jobs <= 1 || input.size(size) != 0 || size <= piece;
     const bool straight = small || oneTable || engine.hooks.WantsRecords();
     // Two jobs: one reads, one writes. More: the pieces are read on all but
