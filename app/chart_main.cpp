@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         env.terminal = size;
     }
     const char* term = std::getenv("TERM");
-    env.noColor = std::getenv("NO_COLOR") != nullptr || term == nullptr ||
-                  std::strcmp(term, "dumb") == 0;
+    env.noColor =
+        std::getenv("NO_COLOR") != nullptr || term == nullptr || std::strcmp(term, "dumb") == 0;
     env.version = std::string(app::kVersion);
     return app::RunChart(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                          env);

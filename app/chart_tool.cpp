@@ -32,8 +32,8 @@ struct ChartArgs {
 bool ParseSize(const std::string& text, int& a, int& b) {
     char x = 0;
     char rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &rest) == 3 && (x == 'x' || x == 'X') &&
-           a > 0 && b > 0 && a <= 10000 && b <= 10000;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &rest) == 3 &&
+           (x == 'x' || x == 'X') && a > 0 && b > 0 && a <= 10000 && b <= 10000;
 }
 
 bool ParseArgs(const std::vector<std::string>& args, const fs::path& cwd, ChartArgs& parsed,
@@ -57,10 +57,12 @@ bool ParseArgs(const std::vector<std::string>& args, const fs::path& cwd, ChartA
             }
             return false;
         };
-        auto date = [&](std::string_view option, const std::string& v, std::optional<int32_t>& day) {
+        auto date = [&](std::string_view option, const std::string& v,
+                        std::optional<int32_t>& day) {
             int32_t d = 0;
             if (!quotes::IsoDateDay(v, d)) {
-                message = std::string(option) + ": \"" + v + "\" is not a date of the form YYYY-MM-DD";
+                message =
+                    std::string(option) + ": \"" + v + "\" is not a date of the form YYYY-MM-DD";
                 return false;
             }
             day = d;

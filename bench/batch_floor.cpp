@@ -348,7 +348,8 @@ double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
     for (const FloorWrite& w : writes) {
         const int dir = w.listing ? prn : tkr;
         if (w.append) {
-            const int fd = ::openat(dir, w.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            const int fd =
+                ::openat(dir, w.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
             Check(fd >= 0, "open " + w.name);
             struct stat st {};
             Check(::fstat(fd, &st) == 0, "fstat " + w.name);

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_tool.h"
 #include "console/painter.h"
 #include "host/dos_fs.h"
 #include "host/exit.h"
 #include "host/headless.h"
 #include "host/machine.h"
 #include "host/printer.h"
-#include "app/batch_tool.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -99,7 +99,7 @@ std::string MakeLog(size_t bytes) {
 // Folders
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "tally-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -111,7 +111,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -136,7 +136,7 @@ std::map<std::string, std::string> FolderContent(const fs::path& dir) {
 
 // The headless machine with the real clock for the screen's throttle.
 class RealClockBackend : public host::HeadlessBackend {
-public:
+  public:
     double monotonicSeconds() override { return Seconds(Clock::now().time_since_epoch()); }
 };
 

@@ -23,9 +23,8 @@ Series SeriesOf(const quotes::IssueHistory& issue) {
 }
 
 void Clip(Series& series, std::optional<int32_t> from, std::optional<int32_t> to) {
-    std::erase_if(series.points, [&](const Point& p) {
-        return (from && p.day < *from) || (to && p.day > *to);
-    });
+    std::erase_if(series.points,
+                  [&](const Point& p) { return (from && p.day < *from) || (to && p.day > *to); });
 }
 
 void Normalise(Series& series) {
@@ -95,9 +94,8 @@ std::string ChartData::title() const {
 std::string ChartData::description() const {
     char buffer[256];
     if (compared) {
-        std::string text = "Closing prices of " + std::to_string(series.size()) +
-                           " issues from " + quotes::IsoDate(firstDay) + " to " +
-                           quotes::IsoDate(lastDay) +
+        std::string text = "Closing prices of " + std::to_string(series.size()) + " issues from " +
+                           quotes::IsoDate(firstDay) + " to " + quotes::IsoDate(lastDay) +
                            ", each as a percentage of its first close:";
         for (const Series& s : series) {
             std::snprintf(buffer, sizeof buffer, " %s ends at %.1f;", s.name.c_str(),
@@ -113,8 +111,8 @@ std::string ChartData::description() const {
                   "below, from %s to %s: close %.2f at the start and %.2f at the end, prices "
                   "between %.2f and %.2f.",
                   s.name.c_str(), quotes::IsoDate(firstDay).c_str(),
-                  quotes::IsoDate(lastDay).c_str(), s.points.front().close,
-                  s.points.back().close, priceLo, priceHi);
+                  quotes::IsoDate(lastDay).c_str(), s.points.front().close, s.points.back().close,
+                  priceLo, priceHi);
     return buffer;
 }
 

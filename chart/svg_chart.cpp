@@ -10,19 +10,28 @@ namespace chart {
 
 namespace {
 
-constexpr const char* kSeriesColours[] = {kCloseColour, "#d9480f", "#2b8a3e", "#862e9c",
-                                          "#495057", "#c92a2a"};
+constexpr const char* kSeriesColours[] = {kCloseColour, "#d9480f", "#2b8a3e",
+                                          "#862e9c",    "#495057", "#c92a2a"};
 constexpr const char* kDashes[] = {"", "8 4", "2 3", "10 3 2 3", "4 4", "1 2"};
 
 std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -36,9 +45,7 @@ std::string Number(double v) {
 
 }  // namespace
 
-SvgPlotArea PricePanel(SvgSize size) {
-    return {80.0, 50.0, size.width - 24.0, size.height * 0.70};
-}
+SvgPlotArea PricePanel(SvgSize size) { return {80.0, 50.0, size.width - 24.0, size.height * 0.70}; }
 
 std::string DrawSvgChart(const ChartData& data, SvgSize size) {
     const SvgPlotArea price = PricePanel(size);
@@ -56,7 +63,9 @@ std::string DrawSvgChart(const ChartData& data, SvgSize size) {
     auto x = [&](int32_t day) {
         return price.left + (day - data.firstDay) / days * (price.right - price.left);
     };
-    auto y = [&](double v) { return price.bottom - (v - lo) / (hi - lo) * (price.bottom - price.top); };
+    auto y = [&](double v) {
+        return price.bottom - (v - lo) / (hi - lo) * (price.bottom - price.top);
+    };
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -68,8 +77,9 @@ std::string DrawSvgChart(const ChartData& data, SvgSize size) {
     svg += "<title id=\"title\">" + Escaped(data.title()) + "</title>\n";
     svg += "<desc id=\"desc\">" + Escaped(data.description()) + "</desc>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    svg += "<text x=\"" + Number(price.left) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
-           Escaped(data.title()) + "</text>\n";
+    svg += "<text x=\"" + Number(price.left) +
+           "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" + Escaped(data.title()) +
+           "</text>\n";
 
     // The price axis with its grid.
     svg += "<g stroke=\"#dee2e6\" stroke-width=\"1\">\n";
@@ -100,13 +110,14 @@ std::string DrawSvgChart(const ChartData& data, SvgSize size) {
             band += " L" + Number(x(p->day)) + " " + Number(y(p->low));
         }
         if (!band.empty()) {
-            svg += "<path d=\"" + band + " Z\" fill=\"#c5d3ea\" stroke=\"none\">"
+            svg += "<path d=\"" + band +
+                   " Z\" fill=\"#c5d3ea\" stroke=\"none\">"
                    "<title>High-low range</title></path>\n";
         }
         // Volume bars.
         if (data.volumeHi > 0) {
-            const double width =
-                std::max(1.0, (price.right - price.left) / std::max<size_t>(1, s.points.size()) * 0.8);
+            const double width = std::max(
+                1.0, (price.right - price.left) / std::max<size_t>(1, s.points.size()) * 0.8);
             svg += "<g fill=\"#868e96\">\n";
             for (const Point& p : s.points) {
                 const double h = p.volume / data.volumeHi * (volumeBottom - volumeTop);
@@ -156,17 +167,19 @@ std::string DrawSvgChart(const ChartData& data, SvgSize size) {
            Number(axis) + "\" y2=\"" + Number(axis) + "\"/>\n";
     constexpr int kDateLabels = 5;
     for (int k = 0; k < kDateLabels; ++k) {
-        const int32_t day = data.firstDay + static_cast<int32_t>(std::lround(days * k / (kDateLabels - 1)));
+        const int32_t day =
+            data.firstDay + static_cast<int32_t>(std::lround(days * k / (kDateLabels - 1)));
         svg += "<line x1=\"" + Number(x(day)) + "\" x2=\"" + Number(x(day)) + "\" y1=\"" +
                Number(axis) + "\" y2=\"" + Number(axis + 5) + "\"/>\n";
     }
     svg += "</g>\n<g fill=\"#212529\">\n";
     for (int k = 0; k < kDateLabels; ++k) {
-        const int32_t day = data.firstDay + static_cast<int32_t>(std::lround(days * k / (kDateLabels - 1)));
+        const int32_t day =
+            data.firstDay + static_cast<int32_t>(std::lround(days * k / (kDateLabels - 1)));
         // The first and the last label stay inside the picture.
         const char* anchor = k == 0 ? "start" : k == kDateLabels - 1 ? "end" : "middle";
-        svg += "<text x=\"" + Number(x(day)) + "\" y=\"" + Number(axis + 20) +
-               "\" text-anchor=\"" + anchor + "\">" + quotes::IsoDate(day) + "</text>\n";
+        svg += "<text x=\"" + Number(x(day)) + "\" y=\"" + Number(axis + 20) + "\" text-anchor=\"" +
+               anchor + "\">" + quotes::IsoDate(day) + "</text>\n";
     }
     svg += "</g>\n";
     svg += "<text x=\"" + Number((price.left + price.right) / 2) + "\" y=\"" +

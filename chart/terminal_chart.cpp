@@ -34,8 +34,7 @@ struct Cell {
 
 class Grid {
   public:
-    Grid(int columns, int rows)
-        : columns_(columns), cells_(static_cast<size_t>(columns * rows)) {}
+    Grid(int columns, int rows) : columns_(columns), cells_(static_cast<size_t>(columns * rows)) {}
     Cell& at(int x, int y) { return cells_[static_cast<size_t>(y * columns_ + x)]; }
     void text(int x, int y, const std::string& s, const char* colour = nullptr) {
         // Only ASCII text is placed this way: one byte, one cell.
@@ -122,8 +121,12 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
     }
 
     const int top = 1;
-    const Scale scale{data.firstDay, std::max(1, data.lastDay - data.firstDay), plotColumns * 2,
-                      priceRows * 4, lo, hi};
+    const Scale scale{data.firstDay,
+                      std::max(1, data.lastDay - data.firstDay),
+                      plotColumns * 2,
+                      priceRows * 4,
+                      lo,
+                      hi};
     for (int r = 0; r < priceRows; ++r) grid.at(left - 1, top + r).text = "│";
     for (double t : ticks) {
         const int row = top + scale.y(t) / 4;
@@ -219,9 +222,8 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
     for (int k = 0; k < labels; ++k) {
         const int c = labels == 1 ? 0 : k * (plotColumns - kLabel) / (labels - 1);
         const int32_t day =
-            data.firstDay +
-            static_cast<int32_t>(std::lround(double(c * 2) / (plotColumns * 2 - 1) *
-                                             (data.lastDay - data.firstDay)));
+            data.firstDay + static_cast<int32_t>(std::lround(double(c * 2) / (plotColumns * 2 - 1) *
+                                                             (data.lastDay - data.firstDay)));
         grid.at(left + c, axis).text = "┬";
         grid.text(left + c, axis + 1, quotes::IsoDate(std::min(day, data.lastDay)));
     }

@@ -18,8 +18,8 @@ inline constexpr int kMessageFrame = 11;
 
 struct DialogStep {
     enum class Kind {
-        Paint,      // stored screen `screen` at its stored position
-        ShadowOn,   // character 0, attribute 07h
+        Paint,     // stored screen `screen` at its stored position
+        ShadowOn,  // character 0, attribute 07h
         ShadowOff,
         AlertTone,
         Buzz,       // ERRBUZZ

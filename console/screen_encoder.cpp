@@ -73,11 +73,15 @@ bool EncodeStream(std::span<const uint8_t> values, Method method, uint16_t escap
                   std::vector<uint8_t>& out) {
     std::vector<uint8_t> data;
     switch (method) {
-    case Method::Raw: data.assign(values.begin(), values.end()); break;
-    case Method::HighBitRuns:
-        if (!HighBitData(values, data)) return false;
-        break;
-    case Method::EscapeRuns: EscapeData(values, escape, data); break;
+        case Method::Raw:
+            data.assign(values.begin(), values.end());
+            break;
+        case Method::HighBitRuns:
+            if (!HighBitData(values, data)) return false;
+            break;
+        case Method::EscapeRuns:
+            EscapeData(values, escape, data);
+            break;
     }
     if (data.size() > 0xFFFF) return false;
     AppendStream(method, data, out);
@@ -100,8 +104,7 @@ void EncodeStreamSmallest(std::span<const uint8_t> values, std::vector<uint8_t>&
 }
 
 std::vector<uint8_t> EncodeImage(uint8_t top, uint8_t left, uint8_t width, uint8_t height,
-                                 std::span<const uint8_t> chars,
-                                 std::span<const uint8_t> attrs) {
+                                 std::span<const uint8_t> chars, std::span<const uint8_t> attrs) {
     std::vector<uint8_t> out = {top, left, width, height, 0};
     EncodeStreamSmallest(chars, out);
     EncodeStreamSmallest(attrs, out);

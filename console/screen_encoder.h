@@ -24,7 +24,6 @@ void EncodeStreamSmallest(std::span<const uint8_t> values, std::vector<uint8_t>&
 // A whole image from its cells (row after row), each stream encoded with the
 // smallest method; no palette.
 std::vector<uint8_t> EncodeImage(uint8_t top, uint8_t left, uint8_t width, uint8_t height,
-                                 std::span<const uint8_t> chars,
-                                 std::span<const uint8_t> attrs);
+                                 std::span<const uint8_t> chars, std::span<const uint8_t> attrs);
 
 }  // namespace console

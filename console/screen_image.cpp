@@ -5,7 +5,7 @@ namespace {
 
 // Collects decoded values into every `stride`-th slot, never past `capacity`.
 class Sink {
-public:
+  public:
     Sink(uint8_t* out, size_t stride, size_t capacity)
         : out_(out), stride_(stride), capacity_(capacity) {}
 
@@ -24,7 +24,7 @@ public:
     }
     size_t count() const { return count_; }
 
-private:
+  private:
     uint8_t* out_;
     size_t stride_;
     size_t capacity_;
@@ -62,8 +62,8 @@ bool DecodeEscapeRuns(std::span<const uint8_t> data, Sink& sink) {
     const bool wide = escape >= 0x100;
     size_t p = 2;
     while (p < data.size()) {
-        const bool startsRun = wide ? (p + 1 < data.size() && data[p] == low && data[p + 1] == high)
-                                    : data[p] == low;
+        const bool startsRun =
+            wide ? (p + 1 < data.size() && data[p] == low && data[p + 1] == high) : data[p] == low;
         if (!startsRun) {
             if (!sink.put(data[p])) return false;
             ++p;
@@ -97,10 +97,18 @@ StreamResult DecodeStream(std::span<const uint8_t> bytes, size_t offset, uint8_t
     Sink sink(out, stride, capacity);
     bool ok;
     switch (method) {
-    case static_cast<uint8_t>(Method::Raw): ok = DecodeRaw(data, sink); break;
-    case static_cast<uint8_t>(Method::HighBitRuns): ok = DecodeHighBitRuns(data, sink); break;
-    case static_cast<uint8_t>(Method::EscapeRuns): ok = DecodeEscapeRuns(data, sink); break;
-    default: ok = false; break;
+        case static_cast<uint8_t>(Method::Raw):
+            ok = DecodeRaw(data, sink);
+            break;
+        case static_cast<uint8_t>(Method::HighBitRuns):
+            ok = DecodeHighBitRuns(data, sink);
+            break;
+        case static_cast<uint8_t>(Method::EscapeRuns):
+            ok = DecodeEscapeRuns(data, sink);
+            break;
+        default:
+            ok = false;
+            break;
     }
     result.values = sink.count();
     result.complete = ok && !truncated;

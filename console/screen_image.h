@@ -53,8 +53,8 @@ struct DecodeBuffer {
 
 // What decoding one stream gave.
 struct StreamResult {
-    size_t values = 0;   // values produced (never more than the capacity)
-    size_t next = 0;     // offset just past the stream
+    size_t values = 0;      // values produced (never more than the capacity)
+    size_t next = 0;        // offset just past the stream
     bool complete = false;  // header and data were all present and nothing was cut off
 };
 

@@ -28,7 +28,8 @@ std::string_view Trimmed(std::string_view text) {
 
 std::string HeaderKey(std::string_view name) {
     std::string key;
-    for (char c : Trimmed(name)) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : Trimmed(name))
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return key;
 }
 
@@ -144,8 +145,9 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName,
     const std::string why = parsed ? "" : csv_strerror(csv_error(&parser));
     csv_free(&parser);
     if (!parsed) {
-        return refuse(rows.line, "cannot be read as CSV here (" + why +
-                                     "): a quote that is not closed, or text after a closing quote");
+        return refuse(rows.line,
+                      "cannot be read as CSV here (" + why +
+                          "): a quote that is not closed, or text after a closing quote");
     }
     if (rows.rows.empty()) return refuse(0, "empty: no header row");
 
@@ -193,9 +195,8 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName,
                                         " lies outside 1950-2049, which a price line's "
                                         "two-digit year cannot tell");
         }
-        const std::pair<Column, int64_t*> prices[] = {{kHigh, &price.prices.high},
-                                                      {kLow, &price.prices.low},
-                                                      {kClose, &price.prices.close}};
+        const std::pair<Column, int64_t*> prices[] = {
+            {kHigh, &price.prices.high}, {kLow, &price.prices.low}, {kClose, &price.prices.close}};
         for (const auto& [column, value] : prices) {
             const std::string_view text = field(column);
             const std::string name(kColumnNames[column]);
@@ -212,8 +213,8 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName,
         const std::string_view volume = field(kVolume);
         if (volume.empty()) return refuse(row.line, "no volume");
         if (!ParseVolume(volume, point, price.prices.volume)) {
-            return refuse(row.line, "the volume \"" + std::string(volume) +
-                                        "\" is not a whole number");
+            return refuse(row.line,
+                          "the volume \"" + std::string(volume) + "\" is not a whole number");
         }
         if (price.prices.volume > quotes::kLargestVolume) {
             return refuse(row.line, "the volume " + std::string(volume) +

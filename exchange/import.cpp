@@ -97,7 +97,8 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
     const std::string fileName = quotes::IssueFileName(quotes::IssueName(header[2]));
     host::DosFs dos({{'C', fs::absolute(tkrFolder, ec)}});
     fs::path tkr;
-    if (dos.resolve("C:\\" + fileName + ".TKR", tkr, true) != 0) tkr = tkrFolder / (fileName + ".TKR");
+    if (dos.resolve("C:\\" + fileName + ".TKR", tkr, true) != 0)
+        tkr = tkrFolder / (fileName + ".TKR");
     result.tkrFile = tkr;
     result.created = !fs::exists(fs::symlink_status(tkr, ec));
 

@@ -35,7 +35,7 @@ bool ImportCsvFile(const std::filesystem::path& csvFile, const std::filesystem::
 // Imports every *.csv file of a folder (any case, in name order), each as
 // the issue its file name names (IBM.csv is IBM). One result per file;
 // false when any failed (the others are imported all the same).
-bool ImportCsvFolder(const std::filesystem::path& csvFolder,
-                     const std::filesystem::path& tkrFolder, std::vector<ImportResult>& results);
+bool ImportCsvFolder(const std::filesystem::path& csvFolder, const std::filesystem::path& tkrFolder,
+                     std::vector<ImportResult>& results);
 
 }  // namespace exchange

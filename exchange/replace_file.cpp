@@ -49,8 +49,7 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
         const std::filesystem::path candidate =
             folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
                       "-" + std::to_string(attempt));
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                     mode);
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd_ >= 0) {
             temporary_ = candidate;
             if (st.st_mode != 0) ::fchmod(fd_, mode);  // the old file's, whatever the umask

@@ -126,8 +126,8 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
         same = KeyOf(reread[i].record) == KeyOf(kept[i]);
     }
     if (!same) {
-        result.error = file.string() +
-                       ": left as it is: without its repeated lines it would read differently";
+        result.error =
+            file.string() + ": left as it is: without its repeated lines it would read differently";
         return false;
     }
     result.backup = fs::path(file.string() + ".BAK");

@@ -31,8 +31,7 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome Read(host::MemFs& mem, std::string_view log, const quotes::RunOptions& options,
-             int escAt) {
+Outcome Read(host::MemFs& mem, std::string_view log, const quotes::RunOptions& options, int escAt) {
     mem.clear();
     mem.makeFolders("/data/TKR");
     mem.makeFolders("/data/PRN");

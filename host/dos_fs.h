@@ -90,7 +90,7 @@ enum class OpenMode {
 
 // An open host file. Move-only; closes on destruction.
 class File {
-public:
+  public:
     File() = default;
     explicit File(int fd) : fd_(fd) {}
     ~File();
@@ -114,7 +114,7 @@ public:
     int16_t size(uint64_t& bytes) const;
     int16_t close();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -122,7 +122,7 @@ private:
 class FolderCache;
 
 class DosFs {
-public:
+  public:
     explicit DosFs(std::vector<DriveMapping> drives, char currentDrive = 'C');
     ~DosFs();
 
@@ -194,7 +194,7 @@ public:
     // An advisory lock (flock) on a folder, held until `lock` is destroyed or
     // reset. A folder another process holds answers 288 (sharing violation).
     class FolderLock {
-    public:
+      public:
         FolderLock() = default;
         ~FolderLock();
         FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
@@ -202,7 +202,7 @@ public:
         bool held() const { return fd_ >= 0; }
         void reset();
 
-    private:
+      private:
         friend class DosFs;
         int fd_ = -1;
     };
@@ -230,7 +230,7 @@ public:
         versionMinor_ = minor;
     }
 
-private:
+  private:
     struct Drive;
     struct Resolved;
     int16_t driveFor(int drive, const Drive*& d) const;
@@ -260,7 +260,7 @@ inline constexpr size_t kLongestLine = size_t{1} << 20;
 // bytes above 127 included). Lines longer than the cap are cut into pieces of
 // the cap so memory never grows with the input.
 class LineReader {
-public:
+  public:
     explicit LineReader(File& file, size_t bufferBytes = 64 * 1024, size_t maxLine = kLongestLine);
     // Goes on where someone else stopped reading the file: `ahead` holds the
     // bytes read from it already, `eof` says the file had nothing more, and
@@ -274,7 +274,7 @@ public:
     bool atEnd();
     int16_t code() const { return code_; }
 
-private:
+  private:
     bool fill();
     File& file_;
     std::vector<char> buf_;

@@ -19,7 +19,6 @@
 
 namespace host {
 
-
 // The key a character gives on a US PC keyboard: printable ASCII with its
 // scan code, Ctrl letters (1-26) with the letter's scan code, Enter (13),
 // Esc (27), Backspace (8 and DEL), Tab (9). Codes above 127 come with scan

@@ -49,7 +49,7 @@ struct Cursor {
 
 // Video memory and the cursor. Cells are two bytes: CP437 code, then attribute.
 class TextScreen {
-public:
+  public:
     TextScreen();
 
     // Byte view of video memory: kPages pages of kPageBytes each.
@@ -72,7 +72,7 @@ public:
     uint64_t generation() const { return generation_; }
     void touch() { ++generation_; }
 
-private:
+  private:
     std::array<uint8_t, kPages * kPageBytes> vram_{};
     int activePage_ = 0;
     Cursor cursor_;
@@ -90,7 +90,7 @@ struct Key {
 };
 
 class Keyboard {
-public:
+  public:
     bool empty() const { return buffer_.empty(); }
     const Key& front() const { return buffer_.front(); }
     Key pop();
@@ -99,7 +99,7 @@ public:
     size_t size() const { return buffer_.size(); }
     uint8_t shiftState = 0;  // BIOS shift flags
 
-private:
+  private:
     std::deque<Key> buffer_;
 };
 
@@ -140,7 +140,7 @@ inline constexpr int kIdleWaitMillis = 25;
 inline constexpr int kWorkCheck = -1;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Shows the active page and cursor. Called when the program waits for a key
@@ -189,7 +189,7 @@ public:
 struct Settings;
 
 class Machine {
-public:
+  public:
     Machine(std::unique_ptr<Backend> backend, std::unique_ptr<DosFs> fs,
             std::unique_ptr<Printer> printer);
     ~Machine();
@@ -248,7 +248,7 @@ public:
     // Presents now (used before waiting outside the keyboard helpers).
     void present();
 
-private:
+  private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<DosFs> fs_;
     std::unique_ptr<Printer> printer_;

@@ -49,7 +49,7 @@ uint8_t StatusFromErrno(int err) {
 
 // Where printed bytes go. Errors are errno values, 0 for success.
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     virtual bool isOpen() const = 0;
     virtual int open() = 0;
@@ -61,7 +61,7 @@ public:
 };
 
 class FileSink : public Sink {
-public:
+  public:
     explicit FileSink(fs::path path) : path_(std::move(path)) {}
     ~FileSink() override { abandon(); }
 
@@ -95,7 +95,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     fs::path path_;
     int fd_ = -1;
 };
@@ -104,7 +104,7 @@ private:
 // gives EPIPE instead of ending the program; a SIGPIPE raised meanwhile is
 // taken off again.
 class SigpipeGuard {
-public:
+  public:
     SigpipeGuard() {
         sigemptyset(&set_);
         sigaddset(&set_, SIGPIPE);
@@ -124,7 +124,7 @@ public:
     SigpipeGuard(const SigpipeGuard&) = delete;
     SigpipeGuard& operator=(const SigpipeGuard&) = delete;
 
-private:
+  private:
     sigset_t set_, old_;
     bool wasPending_ = false;
 };
@@ -150,7 +150,7 @@ pid_t WaitFor(pid_t pid, int millis, int& status) {
 }
 
 class CommandSink : public Sink {
-public:
+  public:
     CommandSink(std::vector<std::string> argv, int timeoutMillis)
         : argv_(std::move(argv)), timeout_(timeoutMillis) {}
     ~CommandSink() override {
@@ -243,7 +243,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     void reapStragglers() {
         std::vector<pid_t> still;
         for (pid_t pid : stragglers_) {
@@ -261,7 +261,7 @@ private:
 };
 
 class SinkPrinter : public Printer {
-public:
+  public:
     explicit SinkPrinter(std::unique_ptr<Sink> sink) : sink_(std::move(sink)) {}
     ~SinkPrinter() override { flush(); }
 
@@ -294,7 +294,7 @@ public:
         if (int err = sink_->finish()) late_ = StatusFromErrno(err);
     }
 
-private:
+  private:
     uint8_t ensureOpen() {
         if (sink_->isOpen()) return kReady;
         int err = sink_->open();

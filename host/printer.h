@@ -22,7 +22,7 @@ inline constexpr uint8_t kNotBusy = 0x80;
 }  // namespace lpt
 
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
     // Status as INT 17h AH=2 returns it.
     virtual uint8_t status() = 0;

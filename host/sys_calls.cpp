@@ -122,9 +122,8 @@ int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) 
 }
 
 int UnlinkAt(int dirFd, const char* path, int flags) {
-    return Retried([&] {
-        return t_fs ? t_fs->unlinkAt(dirFd, path, flags) : ::unlinkat(dirFd, path, flags);
-    });
+    return Retried(
+        [&] { return t_fs ? t_fs->unlinkAt(dirFd, path, flags) : ::unlinkat(dirFd, path, flags); });
 }
 
 int Unlink(const char* path) {

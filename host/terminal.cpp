@@ -39,7 +39,7 @@ struct RestoreState {
     termios saved{};
     char bytes[64] = {};
     size_t length = 0;
-    int wakeFd = -1;  // write end of the SIGWINCH pipe
+    int wakeFd = -1;                   // write end of the SIGWINCH pipe
     volatile sig_atomic_t ending = 0;  // the first ending signal received
 };
 RestoreState g_restore;

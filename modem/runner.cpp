@@ -17,8 +17,8 @@
 #include "host/dos_fs.h"
 #include "modem/dial_dir.h"
 #include "modem/link.h"
-#include "modem/script_lang.h"
 #include "modem/quotes_service.h"
+#include "modem/script_lang.h"
 
 namespace modem {
 

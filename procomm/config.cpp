@@ -22,7 +22,7 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // Reads items the way the program always read tkr.cfg: separated by commas or
 // line ends, blanks in front skipped, quoted items end at the next quote.
 class ItemReader {
-public:
+  public:
     explicit ItemReader(std::string_view text) : text_(text) {
         if (auto z = text_.find(kCtrlZ); z != std::string_view::npos) text_ = text_.substr(0, z);
     }
@@ -48,7 +48,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // After a closing quote: whatever stands before the next separator is dropped.
     void skipToSeparator() {
         while (pos_ < text_.size() && text_[pos_] != ',' && !IsLineEnd(text_[pos_])) ++pos_;
@@ -180,9 +180,9 @@ void ReadConfig(host::Machine& machine, Config& config, const std::string& homeD
         file.close();
     }
     if (code != 0) {
-        EndWithMessage(machine,
-                       "Error " + std::to_string(code) + " reading configuration file " + path + ".",
-                       kRunWithC);
+        EndWithMessage(
+            machine, "Error " + std::to_string(code) + " reading configuration file " + path + ".",
+            kRunWithC);
     }
 
     bool badNumber = false;

@@ -17,8 +17,7 @@ class CollectingHooks : public RunHooks {
     void IssueStarted(std::string_view name, std::string_view fileName) override {
         collector_.IssueStarted(name, fileName);
     }
-    void QuoteAccepted(const QuoteRecord& record, std::string_view line,
-                       TableForm form) override {
+    void QuoteAccepted(const QuoteRecord& record, std::string_view line, TableForm form) override {
         collector_.QuoteAccepted(record, line, form);
     }
     bool WantsRecords() const override { return true; }

@@ -11,8 +11,7 @@ IssueWriter::IssueWriter(Engine& engine, std::string_view inputPath, int writers
       output_(engine, *this),
       wantsRecords_(engine.hooks.WantsRecords()) {
     if (writers > 0) {
-        thread_ =
-            std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this), writers);
+        thread_ = std::make_unique<OutputThread>(engine, static_cast<ReportTaker&>(*this), writers);
     }
 }
 

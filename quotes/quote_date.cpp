@@ -37,8 +37,8 @@ CalendarDate CalendarOf(int32_t day) {
 }
 
 bool DayOf(const CalendarDate& date, int32_t& day) {
-    if (date.year < 1000 || date.year > 9999 || date.month < 1 || date.month > 12 ||
-        date.day < 1 || date.day > 31) {
+    if (date.year < 1000 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > 31) {
         return false;
     }
     char text[16];

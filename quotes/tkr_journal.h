@@ -46,8 +46,7 @@ class TkrJournal {
 
     // Records that `dosPath` held `size` bytes. Not synced: a process that
     // dies leaves it to the next run all the same (see ProcessFiles).
-    int16_t record(host::OutputFolders& out, std::string_view dosPath, uint64_t size,
-                   int slot = 0);
+    int16_t record(host::OutputFolders& out, std::string_view dosPath, uint64_t size, int slot = 0);
     // The slot's entry is done with (the issue finished, or its file was cut
     // back).
     void clear(int slot = 0);

@@ -69,11 +69,13 @@ std::vector<std::string> NewTkrHeaderLines(std::string_view symbol, std::string_
 std::string IssueNamingProblem(std::string_view symbol, std::string_view fullName) {
     if (symbol.empty()) return "the symbol is empty";
     if (symbol.find_first_of(" :") != std::string_view::npos || HasControl(symbol)) {
-        return "the symbol \"" + std::string(symbol) + "\" holds a blank, a colon or a control "
+        return "the symbol \"" + std::string(symbol) +
+               "\" holds a blank, a colon or a control "
                "character";
     }
     if (fullName.find(':') != std::string_view::npos || HasControl(fullName)) {
-        return "the full name \"" + std::string(fullName) + "\" holds a colon or a control "
+        return "the full name \"" + std::string(fullName) +
+               "\" holds a colon or a control "
                "character";
     }
     return {};

@@ -52,7 +52,8 @@ bool ColumnPriceText(int64_t hundredths, std::string& text);
 // The row as a column-form price line: date in columns 1-9, the volume with
 // thousands commas in 10-21, high, low and close in 25-34, 37-46 and 49-58.
 // False when a price does not fit its columns, a price is negative or above
-// kLargestPrice, the volume has more than nine digits or the date lies outside the two-digit years' window.
+// kLargestPrice, the volume has more than nine digits or the date lies outside the two-digit years'
+// window.
 bool ColumnPriceLine(const PriceRow& row, std::string& line);
 
 // The row as a decimal-form price line of ten words (1/02/91 1234500 113.50

@@ -127,7 +127,7 @@ void PickList(Program& p, const PanelGeometry& box, const PanelAttributes& attrs
             code = scan::kDown;
         }
         p.ui.Recolour(here.row, here.col, mark == 1 ? attrs.marked : attrs.normal,
-                     static_cast<int16_t>(page.w));
+                      static_cast<int16_t>(page.w));
 
         switch (code) {
             case scan::kUp:

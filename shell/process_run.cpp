@@ -108,8 +108,7 @@ void WriteCount(Program& p, const CountCell& cell, int64_t value) {
     int16_t n = 0;
     for (int16_t pad = static_cast<int16_t>(cell.width - length); pad > 0; --pad) text[n++] = ' ';
     for (int16_t i = 0; i < length && n < cell.room; ++i) text[n++] = digits[i];
-    p.ui.Write(cell.row, cell.col, std::string_view(text, static_cast<size_t>(n)),
-               kCountAttribute);
+    p.ui.Write(cell.row, cell.col, std::string_view(text, static_cast<size_t>(n)), kCountAttribute);
     io::TextColours(p);
 }
 
@@ -121,9 +120,9 @@ console::DialogWait MessageWait(Program& p) {
 
 void Refuse(Program& p, quotes::Refusal refusal) {
     using namespace console::dialog;
-    console::RunDialog(p.ui, {Beep, Paint(RefusalScreen(refusal)), WaitASec, Paint(kMainScreen),
-                              FlushKeys},
-                       MessageWait(p));
+    console::RunDialog(
+        p.ui, {Beep, Paint(RefusalScreen(refusal)), WaitASec, Paint(kMainScreen), FlushKeys},
+        MessageWait(p));
     p.mainScreen.ProcessRequested = false;
 }
 
@@ -147,7 +146,7 @@ void ShowSummary(Program& p, int64_t seconds) {
     p.ui.Colour(s.TextBack, s.TextFore);
     p.ui.Locate(kKeyLineAt.row, kKeyLineAt.col);
     p.ui.Print(std::string(kPromptBlanksBefore, ' ') + std::string(kPrompt) +
-                     std::string(kPromptBlanksAfter, ' '));
+               std::string(kPromptBlanksAfter, ' '));
     io::TextColours(p);
 
     p.ui.Beep();
@@ -196,9 +195,9 @@ bool ScoreCardHooks::EscPressed() {
 quotes::DriveAnswer ScoreCardHooks::DriveNotResponding(std::string_view, int16_t) {
     WriteUnwrittenCount();
     using namespace console::dialog;
-    const char answer = console::RunDialog(
-        p_.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
-                AlertTone, WaitChar});
+    const char answer =
+        console::RunDialog(p_.ui, {ShadowOff, Paint(console::kMessageFrame),
+                                   Paint(kDriveNotResponding), ShadowOn, AlertTone, WaitChar});
     if (console::IsAbort(answer)) Shutdown(p_);  // clears the screen, ends the program
     return quotes::DriveAnswer::Halt;
 }

@@ -25,7 +25,7 @@ void ProcessMarkedFiles(Program& p);
 
 // The screen's side of the engine's hooks.
 class ScoreCardHooks : public quotes::RunHooks {
-public:
+  public:
     explicit ScoreCardHooks(Program& p) : p_(p) {}
 
     // Paints the score card and writes FileCount (and the counts of the
@@ -50,7 +50,7 @@ public:
     // The quote count of the last line, when it is not on the card yet.
     void WriteUnwrittenCount();
 
-private:
+  private:
     Program& p_;
     const quotes::RunState* unwritten_ = nullptr;
 };

@@ -36,9 +36,9 @@ constexpr int kTooManyFiles = 13;
 // back on, the tone, one character.
 void UnreadableDirectory(Program& p) {
     using namespace console::dialog;
-    const char answer = console::RunDialog(
-        p.ui, {ShadowOff, Paint(console::kMessageFrame), Paint(kDriveNotResponding), ShadowOn,
-               AlertTone, WaitChar});
+    const char answer =
+        console::RunDialog(p.ui, {ShadowOff, Paint(console::kMessageFrame),
+                                  Paint(kDriveNotResponding), ShadowOn, AlertTone, WaitChar});
     if (console::IsAbort(answer)) Shutdown(p);  // clears the screen and ends the program
     p.mainScreen.DirRetry = true;
 }
@@ -83,7 +83,8 @@ void ScanDirectory(Program& p, const std::string& pattern, int16_t& count, int16
         UnreadableDirectory(p);
         return;
     }
-    const std::string message = "Error" + console::ConsoleNumber(result) + " returned by directory routine.";
+    const std::string message =
+        "Error" + console::ConsoleNumber(result) + " returned by directory routine.";
     p.ui.Print(message);
     throw host::EndProgram{1, message};
 }

@@ -7,11 +7,11 @@
 namespace shell {
 
 struct StartupValues {
-    bool ConfigureOption = false;  // option C: configuration screen first
-    bool SnowOption = false;       // option S: snow-free screen writes
-    bool ShellOption = false;      // option F: outside programs through the command interpreter
-    std::string HomeDir;           // ends with a backslash; tkr.cfg lives here
-    bool DevEnvironment = false;   // running under the development environment
+    bool ConfigureOption = false;   // option C: configuration screen first
+    bool SnowOption = false;        // option S: snow-free screen writes
+    bool ShellOption = false;       // option F: outside programs through the command interpreter
+    std::string HomeDir;            // ends with a backslash; tkr.cfg lives here
+    bool DevEnvironment = false;    // running under the development environment
     int16_t startAttribute = 0x07;  // attribute of row 4, column 15 at start
     bool ColourDisplay = true;
     float WaitSeconds = 0;

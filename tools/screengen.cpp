@@ -98,8 +98,8 @@ void ParseColourLine(const std::string& where, const std::string& line, Screen& 
             for (int c = c1; c <= c2; ++c) {
                 int& cell = s.attrs[(r - s.top) * s.width + (c - s.left)];
                 if (cell >= 0)
-                    Fail(where, "cell " + std::to_string(r) + "," + std::to_string(c) +
-                                    " coloured twice");
+                    Fail(where,
+                         "cell " + std::to_string(r) + "," + std::to_string(c) + " coloured twice");
                 cell = static_cast<int>(attr);
             }
         }
@@ -147,8 +147,8 @@ Screen ReadScreen(const std::filesystem::path& file) {
             part = Rows;
         } else if (part == Rows && key == "colours") {
             if (static_cast<int>(s.rows.size()) != s.height)
-                Fail(where, std::to_string(s.rows.size()) + " rows, not " +
-                                std::to_string(s.height));
+                Fail(where,
+                     std::to_string(s.rows.size()) + " rows, not " + std::to_string(s.height));
             part = Colours;
         } else if (part == Colours) {
             ParseColourLine(where, t, s);
@@ -200,8 +200,7 @@ int main(int argc, char** argv) {
         const Screen s = ReadScreen(folder / name);
         const auto bytes = Encode(s, name);
         out << "// " << name << ": methods " << int(bytes[5]) << " and "
-            << int(bytes[5 + 3 + (bytes[6] | bytes[7] << 8)]) << ", " << bytes.size()
-            << " bytes\n";
+            << int(bytes[5 + 3 + (bytes[6] | bytes[7] << 8)]) << ", " << bytes.size() << " bytes\n";
         out << "static const uint8_t kScreen" << n << "[] = {";
         for (size_t i = 0; i < bytes.size(); ++i) {
             out << (i % 16 == 0 ? "\n    " : " ") << int(bytes[i]) << ",";

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using quotes::testing::ColumnLine;
-using quotes::testing::SessionLog;
 using quotes::testing::Lines;
+using quotes::testing::SessionLog;
 using quotes::testing::WriteFile;
 
 const std::string kRule = "--------- ------------   ----------  ----------  ----------";
@@ -50,7 +50,8 @@ TEST(BatchFaultInjection, EveryFailingFileCallOfABatchRun) {
     fs::create_directories(tkr);
     fs::create_directories(prn);
     WriteFile(tmp.path() / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
-    WriteFile(tmp.path() / "B.LOG", SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
+    WriteFile(tmp.path() / "B.LOG",
+              SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
     BatchEnvironment env;
     env.settings.dataFolder = tmp.path();
     env.settings.homeDir = "C:\\";

@@ -123,8 +123,9 @@ TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
 TEST_F(BatchTest, ShortOptionsAndTheLastOfARepeatedOption) {
     fs::create_directories(work_ / "out");
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
-    EXPECT_EQ(run({"-n", "-p", "vhlc", "-P", "nowhere", "-P", "out", "-pclose", "-j", "3", "A.LOG"}),
-              kBatchOk)
+    EXPECT_EQ(
+        run({"-n", "-p", "vhlc", "-P", "nowhere", "-P", "out", "-pclose", "-j", "3", "A.LOG"}),
+        kBatchOk)
         << err_.str();
     EXPECT_EQ(ReadFile(work_ / "out" / "AAA.PRN"), Lines({"\"1/02/91\"     3.00 "}));
     EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));

@@ -114,9 +114,9 @@ TEST(DosNames, TheBatchToolCreatesListsAndReadsBackTheFilesUnderThoseNames) {
     env.currentDirectory = tmp.path();
     env.secondsSinceMidnight = [] { return 0.0; };
     std::ostringstream out, err;
-    ASSERT_EQ(RunBatch({"--prn=close", "--tkr-dir", "TKR", "--prn-dir", "PRN", "ODD.LOG"}, out,
-                       err, env),
-              kBatchOk)
+    ASSERT_EQ(
+        RunBatch({"--prn=close", "--tkr-dir", "TKR", "--prn-dir", "PRN", "ODD.LOG"}, out, err, env),
+        kBatchOk)
         << err.str();
     EXPECT_EQ(HostNames(tmp.path() / "TKR"), tkr);
     EXPECT_EQ(HostNames(tmp.path() / "PRN"), prn);

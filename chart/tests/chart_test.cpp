@@ -100,8 +100,8 @@ TEST(ChartScale, SeveralIssuesAreComparedFromOneHundred) {
 
 TEST(TerminalChart, FitsEverySizeAndRisesToTheRight) {
     const ChartData data = Data({Rising("ACME", 100, 0.1)});
-    for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{132, 42}, TerminalSize{40, 12},
-                              TerminalSize{20, 5}}) {
+    for (TerminalSize size :
+         {TerminalSize{80, 24}, TerminalSize{132, 42}, TerminalSize{40, 12}, TerminalSize{20, 5}}) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         const std::vector<std::string> lines = DrawTerminalChart(data, size, false);
         const TerminalSize drawn{std::max(size.columns, kSmallestChart.columns),
@@ -170,12 +170,14 @@ TEST(SvgChart, ChromiumShowsTheCloseLineWhereThePricesAre) {
     }
     tally_test::TempDir tmp;
     const SvgSize size{800, 600};
-    const fs::path svg = tmp.write("chart.svg", DrawSvgChart(Data({Rising("ACME", 100, 0.1)}), size));
+    const fs::path svg =
+        tmp.write("chart.svg", DrawSvgChart(Data({Rising("ACME", 100, 0.1)}), size));
     const fs::path png = tmp.path() / "chart.png";
     const std::string command =
         "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
-        "--user-data-dir='" + (tmp.path() / "profile").string() + "' --screenshot='" +
-        png.string() + "' --window-size=800,600 'file://" + svg.string() + "' >/dev/null 2>&1";
+        "--user-data-dir='" +
+        (tmp.path() / "profile").string() + "' --screenshot='" + png.string() +
+        "' --window-size=800,600 'file://" + svg.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(png, std::ios::binary);
     std::stringstream bytes;
@@ -188,7 +190,8 @@ TEST(SvgChart, ChromiumShowsTheCloseLineWhereThePricesAre) {
     // #1f5fbf, give or take the smoothing of its edges.
     auto isLine = [&](int x, int y) {
         const uint8_t* p = image.at(x, y);
-        return std::abs(p[0] - 0x1f) < 40 && std::abs(p[1] - 0x5f) < 40 && std::abs(p[2] - 0xbf) < 40;
+        return std::abs(p[0] - 0x1f) < 40 && std::abs(p[1] - 0x5f) < 40 &&
+               std::abs(p[2] - 0xbf) < 40;
     };
     const SvgPlotArea panel = PricePanel(size);
     int inside = 0, outside = 0;
@@ -198,7 +201,7 @@ TEST(SvgChart, ChromiumShowsTheCloseLineWhereThePricesAre) {
         for (int x = 0; x < image.width; ++x) {
             if (!isLine(x, y)) continue;
             const bool within = x >= panel.left - 2 && x <= panel.right + 2 && y >= panel.top - 2 &&
-                            y <= panel.bottom + 2;
+                                y <= panel.bottom + 2;
             ++(within ? inside : outside);
             if (within && x < panel.left + 40) leftY += y, ++leftN;
             if (within && x > panel.right - 40) rightY += y, ++rightN;

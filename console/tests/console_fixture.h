@@ -6,8 +6,8 @@
 
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/painter.h"
@@ -21,7 +21,7 @@ namespace console {
 
 // The headless backend, keeping a copy of page 0 at every present when asked.
 class ConsoleBackend : public host::HeadlessBackend {
-public:
+  public:
     explicit ConsoleBackend(Options options) : HeadlessBackend(options) {}
 
     bool captureFrames = false;
@@ -49,7 +49,7 @@ inline std::set<std::pair<int, int>> ShadowCells(int top, int left, int bottom, 
 }
 
 class ConsoleTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { MakeMachine(host::Adapter::ColourEga); }
 
     // Every scripted key and then() must have been used by the end of the
@@ -99,7 +99,7 @@ protected:
 
     Painter painter;
 
-private:
+  private:
     bool leftoverAllowed_ = false;
     std::unique_ptr<host::Machine> machine_;
     ConsoleBackend* backend_ = nullptr;

@@ -1,8 +1,9 @@
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/cp437.h"
 #include "host/cp437.h"
 
 namespace console {
@@ -24,11 +25,11 @@ TEST(Cp437, GlyphsOfTheScreens) {
         uint8_t code;
     };
     const Case cases[] = {
-        {"═", 0xCD}, {"║", 0xBA}, {"╔", 0xC9}, {"╝", 0xBC}, {"─", 0xC4}, {"│", 0xB3},
-        {"╓", 0xD6}, {"╜", 0xBD}, {"╒", 0xD5}, {"╛", 0xBE}, {"╞", 0xC6}, {"╡", 0xB5},
-        {"╟", 0xC7}, {"╢", 0xB6}, {"╤", 0xD1}, {"╧", 0xCF}, {"┼", 0xC5}, {"░", 0xB0},
-        {"▒", 0xB1}, {"█", 0xDB}, {"▄", 0xDC}, {"▀", 0xDF}, {"↑", 24},   {"↓", 25},
-        {"→", 26},   {"←", 27},   {"\\", 0x5C}, {"A", 0x41}, {"☺", 1},   {"⌂", 0x7F},
+        {"═", 0xCD}, {"║", 0xBA}, {"╔", 0xC9},  {"╝", 0xBC}, {"─", 0xC4}, {"│", 0xB3},
+        {"╓", 0xD6}, {"╜", 0xBD}, {"╒", 0xD5},  {"╛", 0xBE}, {"╞", 0xC6}, {"╡", 0xB5},
+        {"╟", 0xC7}, {"╢", 0xB6}, {"╤", 0xD1},  {"╧", 0xCF}, {"┼", 0xC5}, {"░", 0xB0},
+        {"▒", 0xB1}, {"█", 0xDB}, {"▄", 0xDC},  {"▀", 0xDF}, {"↑", 24},   {"↓", 25},
+        {"→", 26},   {"←", 27},   {"\\", 0x5C}, {"A", 0x41}, {"☺", 1},    {"⌂", 0x7F},
     };
     for (const Case& c : cases) {
         std::string out;

@@ -1,9 +1,10 @@
 // MHINKEY, KBCLEAR, CLEAR, ERRBUZZ, WAITASEC and MHTBINIT on the headless machine.
+#include "console/helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/helpers.h"
 #include "console/tests/console_fixture.h"
 
 namespace console {
@@ -19,19 +20,17 @@ TEST_F(HelpersTest, MhinkeyGivesOneCharacterOrZeroAndTheScanCode) {
         std::string text;
     };
     const Case cases[] = {
-        {{0x1E, 'a'}, "a"},
-        {{0x1C, 13}, "\r"},
-        {{0x01, 27}, "\x1B"},
-        {{0x3B, 0}, "\0;"s},     // F1
-        {{0x44, 0}, "\0D"s},     // F10
-        {{0x48, 0}, "\0H"s},     // Up on the keypad
-        {{0x48, 0xE0}, "\0H"s},  // the grey Up key
-        {{0x53, 0xE0}, "\0S"s},  // the grey Del key
-        {{0xE0, 13}, "\r"},      // the grey Enter
-        {{0xE0, '/'}, "/"},      // the grey slash
-        {{0x00, 0xE0}, "\xE0"},  // character E0h typed on the keypad
-        {{0x0F, 0}, "\0\x0F"s},  // Shift-Tab
-        {{0x00, 0}, "\0F"s},     // Ctrl-Break: 0000h in the buffer, scan 46h
+        {{0x1E, 'a'}, "a"},     {{0x1C, 13}, "\r"},
+        {{0x01, 27}, "\x1B"},   {{0x3B, 0}, "\0;"s},  // F1
+        {{0x44, 0}, "\0D"s},                          // F10
+        {{0x48, 0}, "\0H"s},                          // Up on the keypad
+        {{0x48, 0xE0}, "\0H"s},                       // the grey Up key
+        {{0x53, 0xE0}, "\0S"s},                       // the grey Del key
+        {{0xE0, 13}, "\r"},                           // the grey Enter
+        {{0xE0, '/'}, "/"},                           // the grey slash
+        {{0x00, 0xE0}, "\xE0"},                       // character E0h typed on the keypad
+        {{0x0F, 0}, "\0\x0F"s},                       // Shift-Tab
+        {{0x00, 0}, "\0F"s},                          // Ctrl-Break: 0000h in the buffer, scan 46h
     };
     for (const Case& c : cases) {
         machine().keyboard().push(c.key);

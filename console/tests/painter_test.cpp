@@ -1,11 +1,12 @@
 // The painter: shadow rule, overrides, monochrome mapping, palette, video
 // detection with snow avoidance, the off-screen target and the curtain.
+#include "console/painter.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/catalogue.h"
-#include "console/painter.h"
 #include "console/screen_encoder.h"
 #include "console/tests/console_fixture.h"
 
@@ -28,7 +29,7 @@ constexpr uint8_t kFillChar = 0xFA;
 constexpr uint8_t kFillAttr = 0x5A;
 
 class PainterTest : public ConsoleTest {
-protected:
+  protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         Fill(kFillChar, kFillAttr);
@@ -71,17 +72,16 @@ TEST_P(ShadowRuleTest, ShadowNeedsARowBelowAndTwoColumnsRight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ShadowRuleTest,
-    testing::Values(ShadowCase{"Inside", 5, 10, 20, 6, true},
-                    ShadowCase{"BottomOnRow24", 20, 10, 20, 5, true},
-                    ShadowCase{"BottomOnLastRow", 21, 10, 20, 5, false},
-                    ShadowCase{"RightOnColumn78", 5, 59, 20, 6, true},
-                    ShadowCase{"RightOnColumn79", 5, 60, 20, 6, false},
-                    ShadowCase{"RightOnLastColumn", 5, 61, 20, 6, false},
-                    ShadowCase{"OneRowGetsOnlyTheRowBelow", 1, 1, 10, 1, true},
-                    ShadowCase{"FullScreen", 1, 1, 80, 25, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, ShadowRuleTest,
+                         testing::Values(ShadowCase{"Inside", 5, 10, 20, 6, true},
+                                         ShadowCase{"BottomOnRow24", 20, 10, 20, 5, true},
+                                         ShadowCase{"BottomOnLastRow", 21, 10, 20, 5, false},
+                                         ShadowCase{"RightOnColumn78", 5, 59, 20, 6, true},
+                                         ShadowCase{"RightOnColumn79", 5, 60, 20, 6, false},
+                                         ShadowCase{"RightOnLastColumn", 5, 61, 20, 6, false},
+                                         ShadowCase{"OneRowGetsOnlyTheRowBelow", 1, 1, 10, 1, true},
+                                         ShadowCase{"FullScreen", 1, 1, 80, 25, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PainterTest, ShadowWithACharacterWritesItAndUsesLowBytes) {
     ShadowOn(painter, 0x1B1, 0x108);
@@ -103,12 +103,12 @@ TEST_F(PainterTest, OverridesMoveTheImageAndZeroKeepsTheStoredPlace) {
         int16_t row, col;
         int top, left;
     };
-    for (const Case& c : {Case{0, 0, 4, 6}, Case{10, 0, 10, 6}, Case{0, 30, 4, 30},
-                          Case{20, 70, 20, 70}}) {
+    for (const Case& c :
+         {Case{0, 0, 4, 6}, Case{10, 0, 10, 6}, Case{0, 30, 4, 30}, Case{20, 70, 20, 70}}) {
         Fill(kFillChar, kFillAttr);
         PaintScreen(machine(), painter, ScreenImage{image}, c.row, c.col);
-        EXPECT_EQ(painter.lastWindow, (Window{int16_t(c.top), int16_t(c.left),
-                                              int16_t(c.top + 1), int16_t(c.left + 2)}));
+        EXPECT_EQ(painter.lastWindow, (Window{int16_t(c.top), int16_t(c.left), int16_t(c.top + 1),
+                                              int16_t(c.left + 2)}));
         EXPECT_EQ(Text(c.top, c.left, c.left + 2), "pqr");
         EXPECT_EQ(Text(c.top + 1, c.left, c.left + 2), "stu");
         EXPECT_EQ(Attr(c.top + 1, c.left + 2), 0x1E);
@@ -154,8 +154,8 @@ TEST_F(PainterTest, MalformedImagePaintsNothing) {
     Fill(kFillChar, kFillAttr);
     ShadowOn(painter, 0, 7);
     // Claims 4 x 2 cells, decodes to 7 characters.
-    const Bytes image = {5, 5, 4, 2, 0, 0, 7, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g',
-                         1, 2, 0, 0x87, 8};
+    const Bytes image = {5,   5,   4,   2,   0,   0, 7, 0, 'a',  'b',
+                         'c', 'd', 'e', 'f', 'g', 1, 2, 0, 0x87, 8};
     PaintScreen(machine(), painter, ScreenImage{image}, 0, 0);
     EXPECT_EQ(CountChanged(kFillChar, kFillAttr), 0);
     EXPECT_EQ(painter.lastWindow, before);
@@ -255,7 +255,7 @@ TEST_F(ConsoleTest, OffScreenTargetTakesThePaintWithoutRetraceWaits) {
 }
 
 class CurtainTest : public ConsoleTest {
-protected:
+  protected:
     // The old screen: column c holds character c in 07h. The new one in the
     // buffer: 'A' + c % 26 in 1Eh.
     static uint8_t OldChar(int col) { return static_cast<uint8_t>(col); }
@@ -298,11 +298,16 @@ TEST_F(CurtainTest, HalvesPartWhileTheNewScreenGrowsFromTheMiddle) {
                 const uint8_t ch = f[((row - 1) * 80 + col - 1) * 2];
                 const uint8_t attr = f[((row - 1) * 80 + col - 1) * 2 + 1];
                 uint8_t want;
-                if (col >= 41 - k && col <= 40 + k) want = NewChar(col);
-                else if (col <= 39 - k) want = OldChar(col + k);
-                else if (col == 40 - k) want = OldChar(39);
-                else if (col == 41 + k) want = OldChar(42);
-                else want = OldChar(col - k);
+                if (col >= 41 - k && col <= 40 + k)
+                    want = NewChar(col);
+                else if (col <= 39 - k)
+                    want = OldChar(col + k);
+                else if (col == 40 - k)
+                    want = OldChar(39);
+                else if (col == 41 + k)
+                    want = OldChar(42);
+                else
+                    want = OldChar(col - k);
                 ASSERT_EQ(ch, want) << "row " << row << " col " << col;
                 ASSERT_EQ(attr, (col >= 41 - k && col <= 40 + k) ? 0x1E : 0x07);
             }

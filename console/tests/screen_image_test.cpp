@@ -1,4 +1,6 @@
 // Decoder and encoder of stored screen images.
+#include "console/screen_image.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "console/screen_encoder.h"
-#include "console/screen_image.h"
 
 namespace console {
 namespace {
@@ -51,20 +52,21 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"RawEmpty", S({0, 0, 0}), "", true, 3},
         StreamCase{"RawKeepsHighValues", S({0, 2, 0, 0xDB, 0x8C}), "\xDB\x8C", true, 5},
         StreamCase{"HighBitRun", S({1, 4, 0, 'A', 0x80 | 'x', 3, 'B'}), "AxxxB", true, 7},
-        StreamCase{"HighBitRunOfZeroConsumesTwoBytes", S({1, 4, 0, 'A', 0x80 | 'x', 0, 'B'}),
-                   "AB", true, 7},
-        StreamCase{"HighBitRunOf255", S({1, 2, 0, 0x80 | ' ', 255}), std::string(255, ' '),
-                   true, 5},
-        StreamCase{"HighBitRunOfValueZero", S({1, 2, 0, 0x80, 2}), std::string(2, '\0'), true,
+        StreamCase{"HighBitRunOfZeroConsumesTwoBytes", S({1, 4, 0, 'A', 0x80 | 'x', 0, 'B'}), "AB",
+                   true, 7},
+        StreamCase{"HighBitRunOf255", S({1, 2, 0, 0x80 | ' ', 255}), std::string(255, ' '), true,
                    5},
+        StreamCase{"HighBitRunOfValueZero", S({1, 2, 0, 0x80, 2}), std::string(2, '\0'), true, 5},
         StreamCase{"EscapeZero", S({2, 7, 0, 0, 0, 'a', 0, 4, 'z', 'b'}), "azzzzb", true, 10},
-        StreamCase{"EscapeRunOfZeroConsumesThreeBytes", S({2, 6, 0, 0, 0, 0, 0, 'z', 'q'}),
-                   "q", true, 9},
+        StreamCase{"EscapeRunOfZeroConsumesThreeBytes", S({2, 6, 0, 0, 0, 0, 0, 'z', 'q'}), "q",
+                   true, 9},
         StreamCase{"EscapeOtherByteLetsZeroThrough", S({2, 6, 0, 0x1B, 0, 0, 0x1B, 2, 0x1B}),
                    std::string("\0\x1B\x1B", 3), true, 9},
         StreamCase{"WideEscape",
                    S({2, 10, 0, 0x01, 0x02, 'a', 0x01, 'b', 0x01, 0x02, 3, 'z', 0x02}),
-                   "a\x01" "bzzz\x02", true, 13},
+                   "a\x01"
+                   "bzzz\x02",
+                   true, 13},
         StreamCase{"WideEscapeRunOfZeroConsumesFourBytes",
                    S({2, 7, 0, 0x01, 0x02, 0x01, 0x02, 0, 'z', 'q'}), "q", true, 10},
         StreamCase{"WideEscapeLowByteLast", S({2, 3, 0, 0x01, 0x02, 0x01}), "\x01", true, 6},
@@ -113,7 +115,8 @@ Bytes Image(int top, int left, int width, int height, const Bytes& streams, int 
 }
 
 TEST(DecodeImage, InterleavesCharactersAndAttributes) {
-    const Bytes bytes = Image(3, 4, 2, 2, S({0, 4, 0, 'a', 'b', 'c', 'd', 1, 2, 0, 0x80 | 0x1E, 4}));
+    const Bytes bytes =
+        Image(3, 4, 2, 2, S({0, 4, 0, 'a', 'b', 'c', 'd', 1, 2, 0, 0x80 | 0x1E, 4}));
     const ScreenImage image{bytes};
     EXPECT_EQ(image.top(), 3);
     EXPECT_EQ(image.left(), 4);
@@ -121,7 +124,10 @@ TEST(DecodeImage, InterleavesCharactersAndAttributes) {
     const ImageResult r = DecodeImage(image, buffer);
     EXPECT_TRUE(r.wellFormed);
     EXPECT_EQ(std::string(buffer.cells.begin(), buffer.cells.begin() + 8),
-              "a\x1E" "b\x1E" "c\x1E" "d\x1E");
+              "a\x1E"
+              "b\x1E"
+              "c\x1E"
+              "d\x1E");
 }
 
 TEST(DecodeImage, CountOtherThanWidthTimesHeightIsMalformed) {
@@ -188,10 +194,14 @@ Bytes Sample(unsigned seed) {
 }
 
 TEST(EncodeStream, RoundTripsForEveryMethodAndEscape) {
-    const std::vector<std::pair<Method, uint16_t>> encodings = {
-        {Method::Raw, 0},           {Method::EscapeRuns, 0x00},   {Method::EscapeRuns, 0x01},
-        {Method::EscapeRuns, 0xFF}, {Method::EscapeRuns, 0x0100}, {Method::EscapeRuns, 0x0201},
-        {Method::EscapeRuns, 0x0101}, {Method::EscapeRuns, 0xFFFF}};
+    const std::vector<std::pair<Method, uint16_t>> encodings = {{Method::Raw, 0},
+                                                                {Method::EscapeRuns, 0x00},
+                                                                {Method::EscapeRuns, 0x01},
+                                                                {Method::EscapeRuns, 0xFF},
+                                                                {Method::EscapeRuns, 0x0100},
+                                                                {Method::EscapeRuns, 0x0201},
+                                                                {Method::EscapeRuns, 0x0101},
+                                                                {Method::EscapeRuns, 0xFFFF}};
     for (unsigned seed = 0; seed < 6; ++seed) {
         const Bytes values = Sample(seed);
         for (auto [method, escape] : encodings) {
@@ -202,8 +212,8 @@ TEST(EncodeStream, RoundTripsForEveryMethodAndEscape) {
             EXPECT_TRUE(r.complete);
             EXPECT_EQ(r.next, stream.size());
             out.resize(r.values);
-            EXPECT_EQ(out, values) << "seed " << seed << " method " << int(method) << " escape "
-                                   << escape;
+            EXPECT_EQ(out, values)
+                << "seed " << seed << " method " << int(method) << " escape " << escape;
         }
     }
 }

@@ -1,8 +1,9 @@
 // Downloads in the many shapes they come in, and the ones refused with their
 // line named.
+#include "exchange/csv_prices.h"
+
 #include <gtest/gtest.h>
 
-#include "exchange/csv_prices.h"
 #include "quotes/quote_date.h"
 
 namespace exchange {
@@ -19,37 +20,49 @@ std::string Summary(const std::vector<CsvPriceRow>& rows) {
 }
 
 TEST(CsvPrices, ReadsTheShapesDownloadsComeIn) {
-    const std::string twoDays = "1991-01-02 1234500 11350 11175 11288 @2;"
-                                "1991-01-03 987000 11400 11300 11363 @3;";
+    const std::string twoDays =
+        "1991-01-02 1234500 11350 11175 11288 @2;"
+        "1991-01-03 987000 11400 11300 11363 @3;";
     struct Case {
         std::string_view what;
         std::string content;
         std::string rows;
     };
     const Case cases[] = {
-        {"plain, LF", "Date,Open,High,Low,Close,Adj Close,Volume\n"
-                      "1991-01-02,1,113.5,111.75,112.88,1,1234500\n"
-                      "1991-01-03,1,114,113,113.63,1,987000\n", twoDays},
-        {"CR LF, no line end at the end", "Date,Open,High,Low,Close,Adj Close,Volume\r\n"
-                      "1991-01-02,1,113.5,111.75,112.88,1,1234500\r\n"
-                      "1991-01-03,1,114,113,113.63,1,987000", twoDays},
-        {"byte order mark", "\xEF\xBB\xBF" "Date,High,Low,Close,Volume\n"
-                      "1991-01-02,113.5,111.75,112.88,1234500\n"
-                      "1991-01-03,114,113,113.63,987000\n", twoDays},
-        {"quoted fields, columns in another order", "\"Volume\",\"Close\",\"date\",\"LOW\",\"High\"\n"
-                      "\"1234500\",\"112.88\",\"1991-01-02\",\"111.75\",\"113.5\"\n"
-                      "\"987000\",112.875,1991-01-03,113,\"114.00\"\n",
-                      "1991-01-02 1234500 11350 11175 11288 @2;"
-                      "1991-01-03 987000 11400 11300 11288 @3;"},
-        {"semicolons with decimal commas", "Date;Open;High;Low;Close;Volume\n"
-                      "1991-01-02;1;113,5;111,75;112,88;1234500\n"
-                      "1991-01-03;1;114;113;113,63;987000\n", twoDays},
-        {"newest first, a blank line, a day given twice alike", "Date,High,Low,Close,Volume\n"
-                      "1991-01-03,114,113,113.63,987000\n\n"
-                      "1991-01-02,113.5,111.75,112.88,1234500\n"
-                      "1991-01-03,114.00,113,113.625,987000.0\n",
-                      "1991-01-02 1234500 11350 11175 11288 @4;"
-                      "1991-01-03 987000 11400 11300 11363 @2;"},
+        {"plain, LF",
+         "Date,Open,High,Low,Close,Adj Close,Volume\n"
+         "1991-01-02,1,113.5,111.75,112.88,1,1234500\n"
+         "1991-01-03,1,114,113,113.63,1,987000\n",
+         twoDays},
+        {"CR LF, no line end at the end",
+         "Date,Open,High,Low,Close,Adj Close,Volume\r\n"
+         "1991-01-02,1,113.5,111.75,112.88,1,1234500\r\n"
+         "1991-01-03,1,114,113,113.63,1,987000",
+         twoDays},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "Date,High,Low,Close,Volume\n"
+         "1991-01-02,113.5,111.75,112.88,1234500\n"
+         "1991-01-03,114,113,113.63,987000\n",
+         twoDays},
+        {"quoted fields, columns in another order",
+         "\"Volume\",\"Close\",\"date\",\"LOW\",\"High\"\n"
+         "\"1234500\",\"112.88\",\"1991-01-02\",\"111.75\",\"113.5\"\n"
+         "\"987000\",112.875,1991-01-03,113,\"114.00\"\n",
+         "1991-01-02 1234500 11350 11175 11288 @2;"
+         "1991-01-03 987000 11400 11300 11288 @3;"},
+        {"semicolons with decimal commas",
+         "Date;Open;High;Low;Close;Volume\n"
+         "1991-01-02;1;113,5;111,75;112,88;1234500\n"
+         "1991-01-03;1;114;113;113,63;987000\n",
+         twoDays},
+        {"newest first, a blank line, a day given twice alike",
+         "Date,High,Low,Close,Volume\n"
+         "1991-01-03,114,113,113.63,987000\n\n"
+         "1991-01-02,113.5,111.75,112.88,1234500\n"
+         "1991-01-03,114.00,113,113.625,987000.0\n",
+         "1991-01-02 1234500 11350 11175 11288 @4;"
+         "1991-01-03 987000 11400 11300 11363 @2;"},
     };
     for (const Case& c : cases) {
         std::vector<CsvPriceRow> rows;
@@ -72,8 +85,7 @@ TEST(CsvPrices, RefusesNamingTheFileAndLine) {
         {"Date,Open,High,Close,Volume\n" + good,
          "IBM.csv:1: the header row has no column low (it needs Date, High, Low, Close and "
          "Volume, in any order)"},
-        {"Date,High,Low,Close,Volume,Close\n",
-         "IBM.csv:1: two columns named \"close\""},
+        {"Date,High,Low,Close,Volume,Close\n", "IBM.csv:1: two columns named \"close\""},
         {header + good + "1991-01-03,1,114,113,113.63,1\n",
          "IBM.csv:3: 6 fields where the header row has 7"},
         {header + "01/02/1991,1,113.5,111.75,112.88,1,1234500\n",
@@ -112,9 +124,9 @@ TEST(CsvPrices, RefusesNamingTheFileAndLine) {
 }
 
 TEST(CsvPrices, HundredthsRoundHalfUpFromTheDigits) {
-    const std::pair<std::string_view, int64_t> cases[] = {
-        {"113.369998", 11337}, {"0.005", 1}, {"0.00499", 0}, {"113", 11300},
-        {" 7.1 ", 710},        {"99.995", 10000}};
+    const std::pair<std::string_view, int64_t> cases[] = {{"113.369998", 11337}, {"0.005", 1},
+                                                          {"0.00499", 0},        {"113", 11300},
+                                                          {" 7.1 ", 710},        {"99.995", 10000}};
     for (const auto& [text, hundredths] : cases) {
         int64_t value = -1;
         ASSERT_TRUE(ParseHundredths(text, '.', value)) << text;

@@ -14,7 +14,8 @@ namespace exchange::testing {
 using quotes::testing::ColumnLine;
 using quotes::testing::Lines;
 
-inline const std::string kHeadings = "  Date          Volume        High          Low         Close";
+inline const std::string kHeadings =
+    "  Date          Volume        High          Low         Close";
 inline const std::string kRule = "--------- ------------   ----------  ----------  ----------";
 inline const std::string kIbmHeader = "Cusip: 459200101  Intl Business Machines  Ticker: IBM";
 

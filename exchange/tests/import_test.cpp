@@ -1,8 +1,9 @@
 // Downloads imported into TKR files, read back through the capture parser
 // alone and together with captured sessions processed before or after.
+#include "exchange/import.h"
+
 #include <gtest/gtest.h>
 
-#include "exchange/import.h"
 #include "exchange_fixture.h"
 
 namespace exchange {
@@ -84,8 +85,8 @@ TEST_F(ImportTest, CapturedSessionThenImport) {
         const std::string* logRows;
         bool decimalLines;  // the table has switched: the import follows it
     };
-    for (const Case& c : {Case{"COLUMN.LOG", kColumnLogRows, false},
-                          Case{"DECIMAL.LOG", kDecimalLogRows, true}}) {
+    for (const Case& c :
+         {Case{"COLUMN.LOG", kColumnLogRows, false}, Case{"DECIMAL.LOG", kDecimalLogRows, true}}) {
         fs::remove(tkr());
         process(c.log);
         const std::string captured = read("TKR/IBM.TKR");
@@ -95,16 +96,17 @@ TEST_F(ImportTest, CapturedSessionThenImport) {
         ASSERT_TRUE(text.starts_with(captured)) << c.log;
         EXPECT_EQ(text.substr(captured.size()).find('.') != std::string::npos, c.decimalLines)
             << text;
-        EXPECT_EQ(ReadBack(tkr()), Joined(std::vector<std::string>(c.logRows, c.logRows + 2),
-                                          kDownloadRows))
+        EXPECT_EQ(ReadBack(tkr()),
+                  Joined(std::vector<std::string>(c.logRows, c.logRows + 2), kDownloadRows))
             << c.log;
     }
 }
 
 TEST_F(ImportTest, DatesCapturedAlreadyAreNotAddedAgain) {
     process("COLUMN.LOG");
-    csv_ = tmp_.write("down/ibm.csv", "Date,High,Low,Close,Volume\n"
-                                      "1991-01-03,1,1,1,1\n1991-01-04,114.37,113.01,113.5,500000\n");
+    csv_ = tmp_.write("down/ibm.csv",
+                      "Date,High,Low,Close,Volume\n"
+                      "1991-01-03,1,1,1,1\n1991-01-04,114.37,113.01,113.5,500000\n");
     const ImportResult result = import();
     EXPECT_EQ(result.added, 1u);
     EXPECT_EQ(result.alreadyThere, 1u);

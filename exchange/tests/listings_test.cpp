@@ -1,11 +1,12 @@
 // Workbooks and CSV listings from the records the PRN writer gets; the
 // workbook is unzipped and its sheet read.
+#include "exchange/listings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
 
-#include "exchange/listings.h"
 #include "exchange_fixture.h"
 
 namespace exchange {
@@ -81,7 +82,7 @@ TEST(Listings, WorkbookHoldsTypedDateAndNumberCells) {
     EXPECT_NE(sheet.find("<c r=\"A3\" s=\"" + m[1].str() + "\"><v>54428</v></c>"),
               std::string::npos);  // 2049-01-05
     EXPECT_NE(sheet.find("<c r=\"A4\" s=\"" + m[1].str() + "\"><v>18269</v></c>"),
-              std::string::npos);  // 1950-01-06
+              std::string::npos);                          // 1950-01-06
     EXPECT_EQ(sheet.find("r=\"A5\""), std::string::npos);  // the holiday and the idle day left out
     EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
                          "state=\"frozen\"/>"),

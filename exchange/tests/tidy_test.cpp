@@ -1,7 +1,8 @@
 // Tidying a history that the same LOG was processed into more than once.
+#include "exchange/tidy.h"
+
 #include <gtest/gtest.h>
 
-#include "exchange/tidy.h"
 #include "exchange_fixture.h"
 
 namespace exchange {
@@ -71,8 +72,8 @@ TEST_F(TidyTest, KeepsADateWhoseValuesDifferAndHeaderLookalikes) {
     using quotes::testing::Lines;
     const std::string a = ColumnLine(" 1/02/91", "1,000", "2", "1", "1 1/2");
     const std::string b = ColumnLine(" 1/02/91", "1,000", "2", "1", "1 3/4");
-    const std::string content = Lines({"", "", testing::kIbmHeader, "", a, testing::kHeadings,
-                                       testing::kRule, a, b, a, b, b});
+    const std::string content = Lines(
+        {"", "", testing::kIbmHeader, "", a, testing::kHeadings, testing::kRule, a, b, a, b, b});
     tmp_.write("TKR/IBM.TKR", content);
     TidyResult result;
     ASSERT_TRUE(TidyTkrFile(tkr(), true, result)) << result.error;

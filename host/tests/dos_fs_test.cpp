@@ -208,7 +208,7 @@ TEST_F(DosFsTest, OutputRefusesLinksAndWhatIsNotARegularFile) {
         bool folder;         // OUT.TKR is a folder instead
     };
     const Case cases[] = {
-        {"ELSE/TARGET.TKR", false},  // a regular file
+        {"ELSE/TARGET.TKR", false},   // a regular file
         {"ELSE/NOTHING.TKR", false},  // nothing
         {"ELSE/DIR", false},          // a folder
         {"", true},

@@ -44,8 +44,7 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
         int64_t calls;  // host file calls made (a close is not counted)
     };
     const Step steps[] = {
-        {"a name the run knows of is there", [&] { return out.exists("C:\\TKR\\OLD.TKR"); }, 0,
-         0},
+        {"a name the run knows of is there", [&] { return out.exists("C:\\TKR\\OLD.TKR"); }, 0, 0},
         {"one it does not know of is not", [&] { return out.exists("C:\\TKR\\NEW.TKR"); },
          dos::kNoMoreFiles, 0},
         {"a new file is one create",
@@ -62,8 +61,8 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
          dos::kAccessDenied, 0},
         {"an append is an open and the size of what was opened",
          [&] { return out.open("C:\\TKR\\OLD.TKR", OpenMode::Append, file, &size); }, 0, 2},
-        {"a listing is made", [&] { return out.open("C:\\TKR\\NEW.PR$", OpenMode::CreateNew, file); },
-         0, 1},
+        {"a listing is made",
+         [&] { return out.open("C:\\TKR\\NEW.PR$", OpenMode::CreateNew, file); }, 0, 1},
         {"and written", [&] { return file.write("prn\r\n", 5); }, 0, 1},
         {"and closed", [&] { return file.close(); }, 0, 0},
         {"a finished file takes the place of one the run made in one rename",
@@ -89,8 +88,8 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
         {"a file the run made goes with one call",
          [&] { return out.removeOutput("C:\\TKR\\NEW.TKR"); }, 0, 1},
         {"a name removed behind its back is not appended to",
-         [&] { return out.open("C:\\TKR\\GONE.TKR", OpenMode::Append, file); },
-         dos::kFileNotFound, -1},
+         [&] { return out.open("C:\\TKR\\GONE.TKR", OpenMode::Append, file); }, dos::kFileNotFound,
+         -1},
         {"a name made behind the run's back is not taken over",
          [&] { return out.open("C:\\TKR\\LATE.TKR", OpenMode::CreateNew, file); },
          dos::kAccessDenied, -1},

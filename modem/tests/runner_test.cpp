@@ -184,10 +184,11 @@ TEST_F(RunnerTest, ScriptAndDialingErrors) {
 
 TEST_F(RunnerTest, TheServicePasswordTravelsInTheEnvironmentNotOnTheCommandLine) {
     // A stand-in service that tells what it was given.
-    data_.write("fake-service",
-                "#!/bin/sh\n"
-                "printf 'args:%s\\r\\npassword:%s\\r\\ndone\\r\\n' \"$*\" \"$TALLY_MMM34_PASSWORD\"\n"
-                "sleep 5\n");
+    data_.write(
+        "fake-service",
+        "#!/bin/sh\n"
+        "printf 'args:%s\\r\\npassword:%s\\r\\ndone\\r\\n' \"$*\" \"$TALLY_MMM34_PASSWORD\"\n"
+        "sleep 5\n");
     fs::permissions(data_.path() / "fake-service", fs::perms::owner_all);
     env_.serviceProgram = data_.path() / "fake-service";
     data_.write("PCPLUS/t.asp",

@@ -52,8 +52,8 @@ TEST(ParseConfig, ItemsOnSeparateLinesReadLikeOneLine) {
 TEST(ParseConfig, UnquotedItemsEndAtCommaOrLineEnd) {
     Config c;
     bool bad = false;
-    ASSERT_TRUE(ParseConfig("C:\\L\\,C:\\T\\,C:\\P\\,PCPLUS, 2 ,WP,123,acct,pw,3\r\nignored,x", c,
-                            bad));
+    ASSERT_TRUE(
+        ParseConfig("C:\\L\\,C:\\T\\,C:\\P\\,PCPLUS, 2 ,WP,123,acct,pw,3\r\nignored,x", c, bad));
     EXPECT_FALSE(bad);
     EXPECT_EQ(c.logPath, "C:\\L\\");
     EXPECT_EQ(c.procommDir, "");

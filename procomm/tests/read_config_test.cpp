@@ -1,10 +1,9 @@
 // Reading tkr.cfg at start-up on the headless machine: the file that cannot be
 // used ends the program with its message on the screen.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "host/exit.h"
 #include "procomm/config.h"
@@ -18,8 +17,7 @@ const char kGood[] =
     "\"C:\\123\\123\",\"12345,6789\",\"SECRET              \",\" 1\"\r\n";
 
 class ReadConfigTest : public testing::Test {
-protected:
-
+  protected:
     // Runs ReadConfig; returns the EndProgram it ended with, if any.
     std::optional<host::EndProgram> Read() {
         try {
@@ -120,13 +118,12 @@ TEST_F(ReadConfigTest, BadKindUnreadableAndMissingFilesEndWithAMessage) {
         std::function<void(const tally_test::TempDir&)> setup;
         const char* text;
     } cases[] = {
-        {"kind not a number",
-         [](auto& d) { d.write("tkr.cfg", "a,b,c,d,PLUS,f,g,h,i,j\r\n"); },
+        {"kind not a number", [](auto& d) { d.write("tkr.cfg", "a,b,c,d,PLUS,f,g,h,i,j\r\n"); },
          "Configuration file contains incorrect information."},
-        {"kind beyond 16 bits",
-         [](auto& d) { d.write("tkr.cfg", "a,b,c,d,70000,f,g,h,i,j\r\n"); },
+        {"kind beyond 16 bits", [](auto& d) { d.write("tkr.cfg", "a,b,c,d,70000,f,g,h,i,j\r\n"); },
          "Configuration file contains incorrect information."},
-        {"a folder in its place", [](auto& d) { d.mkdir("tkr.cfg"); }, "reading configuration file"},
+        {"a folder in its place", [](auto& d) { d.mkdir("tkr.cfg"); },
+         "reading configuration file"},
     };
     for (const auto& c : cases) {
         tally_test::TestMachine fresh;

@@ -74,16 +74,16 @@ std::string Session(const SessionKind& kind, unsigned seed) {
         line("  Date          Volume        High          Low         Close");
         line("--------- ------------   ----------  ----------  ----------");
         if (pick(3) == 0) line("");
-        const bool decimal = (kind.decimalAtEnd && i == kind.issues - 1) ||
-                             (kind.decimalEarly && i == 3);
+        const bool decimal =
+            (kind.decimalAtEnd && i == kind.issues - 1) || (kind.decimalEarly && i == 3);
         const bool longTable = kind.longTableEvery != 0 && i % kind.longTableEvery == 0;
         const int rows = !longTable           ? 1 + pick(12)
                          : kind.longRows != 0 ? kind.longRows + pick(kind.longRows)
                                               : 300 + pick(400);
         bool decimalLines = false;  // the rest of the table in the decimal form
         for (int r = 0; r < rows; ++r) {
-            const std::string date = " " + std::to_string(1 + pick(12)) + "/" +
-                                     std::to_string(10 + pick(18)) + "/91";
+            const std::string date =
+                " " + std::to_string(1 + pick(12)) + "/" + std::to_string(10 + pick(18)) + "/91";
             if (decimalLines) {
                 // A line of the column form's shape, without a point, read
                 // in the decimal form all the same (eleven words).
@@ -97,13 +97,21 @@ std::string Session(const SessionKind& kind, unsigned seed) {
                 continue;
             }
             switch (pick(20)) {
-                case 0: line(ColumnLine(date, "HOLIDAY", "", "", "")); break;
-                case 1: line(ColumnLine(date, "0", "0", "0", "0")); break;
-                case 2: line(""); break;
-                case 3: line("  junk within the table"); break;
+                case 0:
+                    line(ColumnLine(date, "HOLIDAY", "", "", ""));
+                    break;
+                case 1:
+                    line(ColumnLine(date, "0", "0", "0", "0"));
+                    break;
+                case 2:
+                    line("");
+                    break;
+                case 3:
+                    line("  junk within the table");
+                    break;
                 default:
-                    line(ColumnLine(date, std::to_string(pick(9000000)), price(), price(),
-                                    price()));
+                    line(
+                        ColumnLine(date, std::to_string(pick(9000000)), price(), price(), price()));
             }
             if (decimal && r == rows / 2) {
                 line("01/02/91     12345    113.50   111.75   112.88");

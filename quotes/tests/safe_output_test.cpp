@@ -279,27 +279,47 @@ TEST_F(SafeOutput, ChangesBehindTheRunsBackAreNotOverwritten) {
     const std::string fresh = read("TKR/IBM.TKR"), listing = read("PRN/IBM.PRN");
     struct Case {
         std::string what;
-        std::string earlier;                  // the TKR file there before the run, if any
+        std::string earlier;  // the TKR file there before the run, if any
         std::function<void(const fs::path&)> atFile, atIssue;  // given the data folder
-        std::string tkr;                      // the TKR file after the run
+        std::string tkr;                                       // the TKR file after the run
         std::vector<std::string> tkrNames;
-        int16_t code;                         // of the one error told, 0 for none
+        int16_t code;  // of the one error told, 0 for none
         std::string reported;
     };
     const std::string other = "made by another program\r\n";
     const Case cases[] = {
-        {"a TKR name made after the run looked is not taken over", "",
-         [&](const fs::path& c) { testing::WriteFile(c / "TKR/IBM.TKR", other); }, nullptr, other,
-         {"IBM.TKR"}, host::dos::kAccessDenied, "C:\\TKR\\IBM.TKR"},
-        {"a listing made after the run looked is replaced, as one there before", "",
-         [&](const fs::path& c) { testing::WriteFile(c / "PRN/IBM.PRN", other); }, nullptr, fresh,
-         {"IBM.TKR"}, 0, ""},
-        {"a TKR file removed after the run looked is made afresh", fresh,
-         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TKR"); }, nullptr, fresh, {"IBM.TKR"}, 0,
+        {"a TKR name made after the run looked is not taken over",
+         "",
+         [&](const fs::path& c) { testing::WriteFile(c / "TKR/IBM.TKR", other); },
+         nullptr,
+         other,
+         {"IBM.TKR"},
+         host::dos::kAccessDenied,
+         "C:\\TKR\\IBM.TKR"},
+        {"a listing made after the run looked is replaced, as one there before",
+         "",
+         [&](const fs::path& c) { testing::WriteFile(c / "PRN/IBM.PRN", other); },
+         nullptr,
+         fresh,
+         {"IBM.TKR"},
+         0,
          ""},
-        {"a temporary removed while it is written is told", "", nullptr,
-         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TK$"); }, "", {},
-         host::dos::kFileNotFound, "C:\\TKR\\IBM.TKR"},
+        {"a TKR file removed after the run looked is made afresh",
+         fresh,
+         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TKR"); },
+         nullptr,
+         fresh,
+         {"IBM.TKR"},
+         0,
+         ""},
+        {"a temporary removed while it is written is told",
+         "",
+         nullptr,
+         [](const fs::path& c) { fs::remove(c / "TKR/IBM.TK$"); },
+         "",
+         {},
+         host::dos::kFileNotFound,
+         "C:\\TKR\\IBM.TKR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

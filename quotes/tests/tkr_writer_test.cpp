@@ -1,11 +1,12 @@
 // Dates of price lines, and price lines written for the capture parser: what
 // is written reads back as the same values.
+#include "quotes/tkr_writer.h"
+
 #include <gtest/gtest.h>
 
 #include "quotes/numbers.h"
 #include "quotes/proclogs.h"
 #include "quotes/quote_date.h"
-#include "quotes/tkr_writer.h"
 
 namespace quotes {
 namespace {
@@ -23,12 +24,12 @@ TEST(QuoteDate, ReadsPrintedDatesThroughTheCenturyWindow) {
         int year, month, day;
     };
     const Case cases[] = {
-        {"1/02/91", true, 1991, 1, 2},      {" 12/31/49 ", true, 2049, 12, 31},
-        {"01/01/50", true, 1950, 1, 1},     {"3/04/00", true, 2000, 3, 4},
-        {"2/29/2000", true, 2000, 2, 29},   {"02-28-24", true, 2024, 2, 28},
-        {"2/29/01", false, 0, 0, 0},        {"13/01/91", false, 0, 0, 0},
-        {"1/02", false, 0, 0, 0},           {"1/02/991", false, 0, 0, 0},
-        {"1/02-91", false, 0, 0, 0},        {"HOLIDAY", false, 0, 0, 0},
+        {"1/02/91", true, 1991, 1, 2},    {" 12/31/49 ", true, 2049, 12, 31},
+        {"01/01/50", true, 1950, 1, 1},   {"3/04/00", true, 2000, 3, 4},
+        {"2/29/2000", true, 2000, 2, 29}, {"02-28-24", true, 2024, 2, 28},
+        {"2/29/01", false, 0, 0, 0},      {"13/01/91", false, 0, 0, 0},
+        {"1/02", false, 0, 0, 0},         {"1/02/991", false, 0, 0, 0},
+        {"1/02-91", false, 0, 0, 0},      {"HOLIDAY", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int32_t day = 0;
@@ -58,8 +59,8 @@ TEST(QuoteDate, IsoDatesAndSpreadsheetSerials) {
     EXPECT_EQ(SpreadsheetSerial(day), 33240);
     ASSERT_TRUE(IsoDateDay("1970-01-01", day));
     EXPECT_EQ(SpreadsheetSerial(day), 25569);
-    for (std::string_view bad : {"1991-1-02", "1991/01/02", "1991-02-30", "91-01-02", "",
-                                 "1991-01-02T00:00"}) {
+    for (std::string_view bad :
+         {"1991-1-02", "1991/01/02", "1991-02-30", "91-01-02", "", "1991-01-02T00:00"}) {
         EXPECT_FALSE(IsoDateDay(bad, day)) << bad;
     }
 }
@@ -69,10 +70,10 @@ TEST(TkrWriter, ColumnPricesAreFractionsInLowestTerms) {
         int64_t hundredths;
         std::string_view text;  // empty: does not fit
     };
-    const Case cases[] = {{11337, "113 37/100"}, {11350, "113 1/2"}, {11325, "113 1/4"},
-                          {11310, "113 1/10"},   {11300, "113"},     {5, "0 1/20"},
-                          {0, "0"},              {99999, "999 99/100"}, {123437, ""},
-                          {123450, "1234 1/2"},  {9999900, "99999"}};
+    const Case cases[] = {
+        {11337, "113 37/100"}, {11350, "113 1/2"},   {11325, "113 1/4"}, {11310, "113 1/10"},
+        {11300, "113"},        {5, "0 1/20"},        {0, "0"},           {99999, "999 99/100"},
+        {123437, ""},          {123450, "1234 1/2"}, {9999900, "99999"}};
     for (const Case& c : cases) {
         std::string text;
         const bool fits = ColumnPriceText(c.hundredths, text);

@@ -18,7 +18,7 @@ using tally_test::TempDir;
 // C: and D: are temporary folders (D: empty), E: is mapped to a folder that
 // is not there, the other letters are not mapped.
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     FilesTest() : fs_({{'C', c_.path()}, {'D', d_.path()}, {'E', c_.path() / "absent"}}, 'C') {}
 
     int16_t Exists(std::string_view name) {

@@ -14,7 +14,7 @@ constexpr uint8_t kReady = host::lpt::kNotBusy | host::lpt::kSelected;  // 90h
 
 // A printer whose status answers come from a script; the last one repeats.
 class ScriptedPrinter : public host::Printer {
-public:
+  public:
     explicit ScriptedPrinter(std::deque<uint8_t> answers) : answers_(std::move(answers)) {}
     uint8_t status() override { return next(); }
     uint8_t print(uint8_t byte) override {
@@ -23,7 +23,7 @@ public:
     }
     std::string received;
 
-private:
+  private:
     uint8_t next() {
         uint8_t s = answers_.front();
         if (answers_.size() > 1) answers_.pop_front();

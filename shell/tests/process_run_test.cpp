@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_tool.h"
 #include "console/painter.h"
 #include "host/dos_fs.h"
 #include "host/exit.h"
 #include "host/headless.h"
 #include "host/machine.h"
-#include "app/batch_tool.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/tests/session.h"
@@ -121,7 +121,7 @@ std::map<std::string, std::string> FolderContent(const fs::path& dir) {
 // Hands out the given times of day first (the run's start and end), then
 // the virtual clock's.
 class ClockedBackend : public host::HeadlessBackend {
-public:
+  public:
     explicit ClockedBackend(Options o) : HeadlessBackend(o) {}
     double secondsSinceMidnight() override {
         if (timesOfDay.empty()) return HeadlessBackend::secondsSinceMidnight();
@@ -135,7 +135,7 @@ public:
 // The main screen over a temporary data folder (drive C:) with the folders
 // LOG, TKR and PRN, and the program's own commands.
 class RunSession {
-public:
+  public:
     explicit RunSession(host::Adapter adapter = host::Adapter::ColourEga) {
         testing::MakeDataFolders(folder);
         host::HeadlessBackend::Options o;
@@ -647,9 +647,9 @@ TEST(ProcessRun, TkrAndPrnFilesEqualTheBatchToolsByteForByte) {
         env.currentDirectory = batch.path();
         env.secondsSinceMidnight = [] { return 0.0; };
         std::ostringstream out, err;
-        ASSERT_EQ(app::RunBatch({std::string("--prn=") + c.layout, "--tkr-dir", "TKR",
-                                    "--prn-dir", "PRN", "S1.LOG"},
-                                   out, err, env),
+        ASSERT_EQ(app::RunBatch({std::string("--prn=") + c.layout, "--tkr-dir", "TKR", "--prn-dir",
+                                 "PRN", "S1.LOG"},
+                                out, err, env),
                   app::kBatchOk)
             << err.str();
 

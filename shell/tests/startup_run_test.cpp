@@ -15,7 +15,7 @@ const char kConfig[] =
     "\"C:\\123\\123\",\"12345,6789\",\"SECRET              \",\" 1\"\r\n";
 
 class StartupRunTest : public testing::Test {
-protected:
+  protected:
     explicit StartupRunTest(host::HeadlessBackend::Options options = ReadableScreen())
         : t(options), program(t.machine()) {
         t.data().write("tkr.cfg", kConfig);
@@ -104,7 +104,7 @@ TEST_F(StartupRunTest, OptionsOfTheCommandLineAndTheHomeDirectory) {
 }
 
 class MonoStartupTest : public StartupRunTest {
-protected:
+  protected:
     static host::HeadlessBackend::Options Mono() {
         host::HeadlessBackend::Options o;
         o.adapter = host::Adapter::Mono;

@@ -43,8 +43,8 @@ std::unique_ptr<host::Machine> MakeHeadlessMachine(
     const host::HeadlessBackend::Options& options = host::HeadlessBackend::Options{});
 // The same on a backend of the test's own (one derived from the headless
 // backend that adds behaviour of its own).
-std::unique_ptr<host::Machine> MakeHeadlessMachine(
-    const std::filesystem::path& dataFolder, std::unique_ptr<host::HeadlessBackend> backend);
+std::unique_ptr<host::Machine> MakeHeadlessMachine(const std::filesystem::path& dataFolder,
+                                                   std::unique_ptr<host::HeadlessBackend> backend);
 
 // A machine with its own temporary data folder.
 class TestMachine {

@@ -1,10 +1,11 @@
 // tally-chart run in-process: its options and exit codes.
+#include "app/chart_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
-#include "app/chart_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -42,16 +43,21 @@ TEST_F(ChartToolTest, ExitCodesAndMessages) {
     const Case cases[] = {
         {{"--bogus"}, kChartUsage, "tally-chart: unknown option --bogus (see --help)\n"},
         {{}, kChartUsage, "tally-chart: no TKR file given (see --help)\n"},
-        {{"--from", "1991-13-01", "ACME.TKR"}, kChartUsage,
+        {{"--from", "1991-13-01", "ACME.TKR"},
+         kChartUsage,
          "tally-chart: --from: \"1991-13-01\" is not a date of the form YYYY-MM-DD\n"},
-        {{"--from", "1991-02-01", "--to", "1991-01-01", "ACME.TKR"}, kChartUsage,
+        {{"--from", "1991-02-01", "--to", "1991-01-01", "ACME.TKR"},
+         kChartUsage,
          "tally-chart: --from is after --to\n"},
-        {{"--size", "80", "ACME.TKR"}, kChartUsage,
+        {{"--size", "80", "ACME.TKR"},
+         kChartUsage,
          "tally-chart: --size: \"80\" is not COLUMNSxROWS (such as 80x24)\n"},
         {{"--svg"}, kChartUsage, "tally-chart: --svg needs a value\n"},
-        {{"NONE.TKR"}, kChartFileError, "tally-chart: cannot read " +
-                                            (tmp_.path() / "NONE.TKR").string() + " (error 258)\n"},
-        {{"--from", "1991-02-01", "ACME.TKR"}, kChartNothing,
+        {{"NONE.TKR"},
+         kChartFileError,
+         "tally-chart: cannot read " + (tmp_.path() / "NONE.TKR").string() + " (error 258)\n"},
+        {{"--from", "1991-02-01", "ACME.TKR"},
+         kChartNothing,
          "tally-chart: no price to draw in the files and dates given\n"},
         {{"--size", "60x15", "ACME.TKR"}, kChartOk, ""},
     };
