@@ -25,6 +25,7 @@
 #include "host/dos_fs_paths.h"
 #include "host/settings.h"
 #include "host/sys_calls.h"
+#include "host/temporaries.h"
 
 namespace host {
 
@@ -461,7 +462,11 @@ int16_t DosFs::writeWhole(std::string_view dosPath, std::string_view content, bo
         return dos::kAccessDenied;
     }
     fs::path dir = r.host.parent_path();
-    std::string tmpl = (dir / ".tally-XXXXXX").string();
+    // What a writer that died left beside it goes first: it may hold the
+    // password.
+    fs::path failed;
+    (void)RemoveDeadTemporaries(dir, failed);
+    std::string tmpl = (dir / TemporaryNameFor(r.host.filename().string(), "XXXXXX")).string();
     int fd = sys::Mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
 
@@ -543,7 +548,12 @@ int16_t DosFs::lockFolder(std::string_view dosDir, FolderLock& lock) {
     Resolved r;
     if (int16_t code = resolvePath(dosDir, false, r)) return code;
     if (!S_ISDIR(r.st.st_mode)) return dos::kPathNotFound;
-    int fd = sys::Open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return lockHostFolder(r.host, lock);
+}
+
+int16_t DosFs::lockHostFolder(const fs::path& folder, FolderLock& lock) {
+    lock.reset();
+    int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
     if (sys::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;

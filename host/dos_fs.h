@@ -107,8 +107,14 @@ class File {
     int16_t write(const void* buf, size_t n);
     // Writes all n bytes at `offset`, the file position left alone.
     int16_t writeAt(const void* buf, size_t n, uint64_t offset);
+    // Reads up to n bytes at `offset`, the file position left alone; the
+    // count (0 at end) or -1 with code set.
+    long readAt(void* buf, size_t n, uint64_t offset, int16_t& code);
     // Makes what was written durable (fsync).
-    int16_t sync();
+    [[nodiscard]] int16_t sync();
+    // Makes everything written to the file system that holds the file
+    // durable (syncfs): one call for all the files of a run.
+    [[nodiscard]] int16_t syncFileSystem();
     // Cuts the file back to `size` bytes.
     int16_t truncate(uint64_t size);
     int16_t size(uint64_t& bytes) const;
@@ -200,13 +206,19 @@ class DosFs {
         FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
         FolderLock& operator=(FolderLock&& o) noexcept;
         bool held() const { return fd_ >= 0; }
+        // The folder's descriptor while held.
+        int fd() const { return fd_; }
         void reset();
 
       private:
         friend class DosFs;
         int fd_ = -1;
     };
-    int16_t lockFolder(std::string_view dosDir, FolderLock& lock);
+    [[nodiscard]] int16_t lockFolder(std::string_view dosDir, FolderLock& lock);
+    // The same for a host folder (one outside the drives, such as a folder
+    // of workbooks).
+    [[nodiscard]] static int16_t lockHostFolder(const std::filesystem::path& folder,
+                                                FolderLock& lock);
 
     // Replaces the file's whole content through a temporary file and a rename,
     // so a failure never leaves half a file. `ownerOnly` creates it readable by

@@ -91,6 +91,23 @@ int16_t File::writeAt(const void* buf, size_t n, uint64_t offset) {
     return dos::kOk;
 }
 
+long File::readAt(void* buf, size_t n, uint64_t offset, int16_t& code) {
+    code = dos::kOk;
+    if (fd_ < 0) {
+        code = 256 + 6;  // DOS: invalid handle
+        return -1;
+    }
+    const ssize_t r = sys::Pread(fd_, buf, n, off_t(offset));
+    if (r >= 0) return long(r);
+    code = DosCodeFromErrno(errno);
+    return -1;
+}
+
+int16_t File::syncFileSystem() {
+    if (fd_ < 0) return 256 + 6;
+    return sys::Syncfs(fd_) == 0 ? dos::kOk : DosCodeFromErrno(errno);
+}
+
 int16_t File::sync() {
     if (fd_ < 0) return 256 + 6;
     return sys::Fsync(fd_) == 0 ? dos::kOk : DosCodeFromErrno(errno);

@@ -296,6 +296,22 @@ int MemFs::fsync(int fd) {
     return file(fd) == nullptr ? -1 : 0;
 }
 
+int MemFs::syncfs(int fd) { return fsync(fd); }
+
+ssize_t MemFs::pread(int fd, void* buffer, size_t n, off_t offset) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    OpenFile* f = file(fd);
+    if (f == nullptr) return -1;
+    if (f->node->folder) return Fail(EISDIR);
+    if (Writes(f->flags) && (f->flags & O_ACCMODE) != O_RDWR) return Fail(EBADF);
+    if (offset < 0) return Fail(EINVAL);
+    const std::string& d = f->node->data;
+    if (uint64_t(offset) >= d.size()) return 0;
+    const size_t take = std::min<size_t>(n, d.size() - size_t(offset));
+    std::memcpy(buffer, d.data() + offset, take);
+    return ssize_t(take);
+}
+
 int MemFs::ftruncate(int fd, off_t size) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     OpenFile* f = file(fd);

@@ -54,6 +54,8 @@ class MemFs : public sys::FileSystem {
     ssize_t write(int fd, const void* buffer, size_t n) override;
     ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) override;
     int fsync(int fd) override;
+    ssize_t pread(int fd, void* buffer, size_t n, off_t offset) override;
+    int syncfs(int fd) override;
     int ftruncate(int fd, off_t size) override;
     int fchmod(int fd, mode_t mode) override;
     int close(int fd) override;

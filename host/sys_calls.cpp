@@ -22,6 +22,7 @@ bool Injected() {
     FaultPlan* plan = t_plan;
     if (plan == nullptr) return false;
     if (std::atomic_ref<int64_t>(plan->calls).fetch_add(1) + 1 != plan->failAt) return false;
+    if (plan->crash) ::_exit(kCrashExit);
     std::atomic_ref<bool>(plan->failed).store(true);
     errno = plan->err;
     return true;
@@ -76,8 +77,17 @@ ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset) {
     });
 }
 
+ssize_t Pread(int fd, void* buffer, size_t n, off_t offset) {
+    return Retried(
+        [&] { return t_fs ? t_fs->pread(fd, buffer, n, offset) : ::pread(fd, buffer, n, offset); });
+}
+
 int Fsync(int fd) {
     return Retried([&] { return t_fs ? t_fs->fsync(fd) : ::fsync(fd); });
+}
+
+int Syncfs(int fd) {
+    return Retried([&] { return t_fs ? t_fs->syncfs(fd) : ::syncfs(fd); });
 }
 
 int Ftruncate(int fd, off_t size) {

@@ -21,13 +21,17 @@ namespace host::sys {
 // Which calls fail: the `failAt`th call counted from the plan's installation
 // (1 is the first; 0 never), with `err`. EINTR is retried as the system's
 // own would be, so a plan with EINTR tests the retries. `calls` counts every
-// call made while the plan is installed.
+// call made while the plan is installed. With `crash`, the process ends
+// (_exit with kCrashExit) at that call instead, before making it, as a
+// program killed there would: only a test's forked child installs such a plan.
 struct FaultPlan {
     int64_t failAt = 0;
     int err = 0;
     int64_t calls = 0;
     bool failed = false;  // the call at failAt has been made
+    bool crash = false;
 };
+inline constexpr int kCrashExit = 86;
 
 // Installs a plan for the calling thread (nullptr removes it). Only tests
 // install one; the plan must outlive its installation. A thread that works
@@ -46,7 +50,10 @@ class FileSystem {
     virtual ssize_t read(int fd, void* buffer, size_t n) = 0;
     virtual ssize_t write(int fd, const void* buffer, size_t n) = 0;
     virtual ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) = 0;
+    virtual ssize_t pread(int fd, void* buffer, size_t n, off_t offset) = 0;
     virtual int fsync(int fd) = 0;
+    // Everything written to the file system that holds `fd` made durable.
+    virtual int syncfs(int fd) = 0;
     virtual int ftruncate(int fd, off_t size) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int close(int fd) = 0;
@@ -82,7 +89,9 @@ int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, size_t n);
 ssize_t Write(int fd, const void* buffer, size_t n);
 ssize_t Pwrite(int fd, const void* buffer, size_t n, off_t offset);
+ssize_t Pread(int fd, void* buffer, size_t n, off_t offset);
 int Fsync(int fd);
+int Syncfs(int fd);
 int Ftruncate(int fd, off_t size);
 int Rename(const char* from, const char* to);
 // rename without replacing an existing target (RENAME_NOREPLACE); errno

@@ -105,19 +105,28 @@ class CaptureReader {
     }
 
   private:
-    // Reads the next line into slot 1. False when there was none (or the
-    // input could not be read further, which is reported).
+    // Reads the next line into slot 1. False when there was none, or the
+    // input could not be read further: that is reported, and the issue
+    // being read is taken back as Esc takes it (what follows the failure,
+    // the rest of its table among it, is unknown). A line the failure cut
+    // short is not taken.
     bool readLine() {
         std::string& line = history_.slot(1);
-        if (!lines_.next(line)) {
-            if (lines_.code() != 0) sink_.readError(lines_.code());
+        const bool got = lines_.next(line);
+        if (lines_.code() != 0 && (!got || lines_.atEnd())) {
+            sink_.readError(lines_.code());
+            readFailed_ = true;
+            line.clear();
+            last_ = true;
+            return false;
+        }
+        if (!got) {
             last_ = true;
             return false;
         }
         bytes_ += line.size() + 1;
         sink_.bytesRead(bytes_);
         last_ = lines_.atEnd();
-        if (last_ && lines_.code() != 0) sink_.readError(lines_.code());
         return true;
     }
 
@@ -145,7 +154,7 @@ class CaptureReader {
         sink_.headingPair(history_.slot(3), history_.slot(2));
     }
 
-    void finishTable() { sink_.finishTable(end_ == InputState::Interrupted); }
+    void finishTable() { sink_.finishTable(end_ == InputState::Interrupted || readFailed_); }
 
     void columnTable() {
         started_ = false;
@@ -257,6 +266,7 @@ class CaptureReader {
     DirectListing direct_;
     char listingLine_[kPrnLineRoom];
     bool last_ = false;
+    bool readFailed_ = false;
     bool started_ = false;
     bool insideTable_ = false;
 };

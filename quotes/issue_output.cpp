@@ -66,7 +66,9 @@ void IssueOutput::closeAhead() {
 }
 
 void IssueOutput::abandon() {
-    files_.tkr.abandon();
+    if (int16_t code = files_.tkr.abandon(); code != 0 && !issueFailed_) {
+        failed(files_.tkr.path(), code, FileAction::Write);
+    }
     files_.prn.abandon();
 }
 
@@ -75,7 +77,12 @@ bool IssueOutput::finish(bool interrupted) {
     bool ok = true;
     if (files_.tkr.isOpen()) {
         if (!keep) {
-            files_.tkr.abandon();
+            // A cut-back that fails is a failure of its own, told even
+            // after Esc.
+            if (int16_t code = files_.tkr.abandon(); code != 0) {
+                failed(files_.tkr.path(), code, FileAction::Write);
+                ok = false;
+            }
         } else if (int16_t code = files_.tkr.finish(); code != 0) {
             failed(files_.tkr.path(), code, FileAction::Write);
             keep = ok = false;

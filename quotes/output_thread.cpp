@@ -57,7 +57,7 @@ OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
       taker_(taker),
       plan_(host::sys::CurrentFaultPlan()),
       fs_(host::sys::CurrentFileSystem()),
-      writers_(std::clamp(writers, 1, TkrJournal::kSlots)) {
+      writers_(std::clamp(writers, 1, kMostWriters)) {
     const int batches = kBatches + (writers_ - 1) * kBatchesPerWriter;
     for (int i = 0; i < batches; ++i) {
         auto batch = std::make_unique<Batch>();
@@ -316,12 +316,12 @@ void OutputThread::work(int writer) {
         OpenHooks hooks(reports);
         RunState state;
         // The run's journal and output folders are the writers' until the
-        // end of the input; each appends through a journal slot of its own.
+        // end of the input; each appends through journal entries of its own.
         // The options are read at every line: a copy of this thread's own,
         // not the reading thread's, whose neighbours it keeps changing.
         const RunOptions options = engine_.options;
-        Engine engine{engine_.fs, options,         engine_.paths,   state,
-                      hooks,      engine_.journal, engine_.folders, writer};
+        Engine engine{engine_.fs, options,         engine_.paths,  state,
+                      hooks,      engine_.journal, engine_.folders};
         IssueOutput out(engine, reports);
         bool going = true;
         int64_t next = 0;

@@ -83,7 +83,8 @@ class ReportTaker {
 
 class OutputThread {
   public:
-    // Starts `writers` writer threads (1 to TkrJournal::kSlots), which make
+    static constexpr int kMostWriters = 32;
+    // Starts `writers` writer threads (1 to kMostWriters), which make
     // their host file calls as the calling thread would (its fault plan and
     // file system).
     OutputThread(Engine& engine, ReportTaker& taker, int writers = 1);

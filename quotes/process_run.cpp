@@ -4,6 +4,7 @@
 
 #include "quotes/parallel_capture.h"
 #include "quotes/proclogs.h"
+#include "quotes/store_gate.h"
 #include "quotes/tkr_journal.h"
 
 namespace quotes {
@@ -42,31 +43,77 @@ void Halt(RunState& state, RunHooks& hooks, std::string_view path, int16_t code,
     hooks.FileError(path, code, action);
 }
 
-// Before the first file: the TKR folder locked when TKR files are written,
-// and the TKR and PRN folders put back after a run that died (only where no
-// other run holds the lock: its journal is its own). False, with the run
-// halted and the failure reported, when the run cannot go on.
-bool PrepareFolders(host::DosFs& fs, const RunOptions& options, const OutputPaths& paths,
-                    host::DosFs::FolderLock& lock, RunState& state, RunHooks& hooks) {
-    std::string failed;
-    if (options.OutputTkr) {
-        if (int16_t code = fs.lockFolder(paths.tkrPath, lock); code != 0) {
-            // A folder that is not there is reported when its first file is.
-            if (code == host::dos::kSharingViolation) {
-                Halt(state, hooks, paths.tkrPath, code, FileAction::Lock);
-                return false;
-            }
-        } else if (int16_t recovered = RecoverFolder(fs, paths.tkrPath, failed); recovered != 0) {
-            Halt(state, hooks, failed, recovered, FileAction::Write);
+// Before the first file: each folder the run writes taken through the
+// store's gate (locked, and put back after a run that died in it); the TKR
+// folder of a run that only reads it put back unless another run holds it
+// (its journal is that run's own). False, with the run halted and the
+// failure reported, when the run cannot go on.
+bool PrepareFolders(StoreGate& gate, host::DosFs& fs, const RunOptions& options,
+                    const OutputPaths& paths, RunState& state, RunHooks& hooks) {
+    auto take = [&](const std::string& folder) {
+        std::string failed;
+        bool recovering = false;
+        const int16_t code = gate.take(folder, failed, recovering);
+        if (code == 0) return true;
+        if (code == host::dos::kSharingViolation) {
+            Halt(state, hooks, folder, code, FileAction::Lock);
             return false;
         }
+        if (recovering) {
+            Halt(state, hooks, failed, code, FileAction::Write);
+            return false;
+        }
+        // A folder that is not there is reported when its first file is.
+        return true;
+    };
+    if (options.OutputTkr) {
+        if (!take(paths.tkrPath)) return false;
     } else {
         RecoverUnlessInUse(fs, paths.tkrPath);
     }
-    if (options.OutputPrn && paths.prnPath != paths.tkrPath) {
-        RecoverUnlessInUse(fs, paths.prnPath);
+    return !options.OutputPrn || take(paths.prnPath);
+}
+
+// After the last file: what the run wrote made durable, then the journal's
+// entries released and the journal removed. A failure is the run's.
+void CommitFolders(StoreGate& gate, TkrJournal& journal, RunState& state, RunHooks& hooks) {
+    std::string failed;
+    if (int16_t code = gate.sync(failed); code != 0) {
+        ++state.FileErrors;
+        hooks.FileError(failed, code, FileAction::Write);
+        return;  // the journal stays: the next run takes the unsynced issues back
     }
-    return true;
+    const std::string journalPath = journal.path();
+    if (int16_t code = journal.close(); code != 0) {
+        ++state.FileErrors;
+        hooks.FileError(journalPath, code, FileAction::Write);
+    }
+}
+
+// Every LOG file, then every TKR file; false when none was processed.
+bool ReadAll(host::DosFs& fs, const RunOptions& options, const OutputPaths& paths,
+             const std::vector<std::string>& logFiles, const std::vector<std::string>& tkrFiles,
+             RunState& state, RunHooks& hooks, TkrJournal& journal, host::OutputFolders& folders) {
+    bool processed = false;
+    Engine logEngine{fs, options, paths, state, hooks, &journal, &folders};
+    {
+        CaptureReadAhead ahead(logEngine, logFiles);
+        for (size_t i = 0; i < logFiles.size(); ++i) {
+            processed = true;
+            if (!ProcessOne(logEngine, logFiles[i], [&] { ahead.process(i); })) return processed;
+        }
+    }
+    // A TKR file never produces another TKR file.
+    RunOptions tkrOptions = options;
+    tkrOptions.OutputTkr = false;
+    Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal, &folders};
+    for (const std::string& path : tkrFiles) {
+        processed = true;
+        if (!ProcessOne(tkrEngine, path, [&] { ProcessCaptureFile(tkrEngine, path); })) {
+            return processed;
+        }
+    }
+    return processed;
 }
 
 }  // namespace
@@ -74,7 +121,7 @@ bool PrepareFolders(host::DosFs& fs, const RunOptions& options, const OutputPath
 void RecoverUnlessInUse(host::DosFs& fs, std::string_view folder) {
     host::DosFs::FolderLock lock;
     std::string failed;
-    if (fs.lockFolder(folder, lock) == 0) RecoverFolder(fs, folder, failed);
+    if (fs.lockFolder(folder, lock) == 0) (void)RecoverFolder(fs, folder, failed);
 }
 
 Refusal CheckOutputOptions(const RunOptions& options) {
@@ -99,9 +146,9 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
                   const std::vector<std::string>& tkrFiles, RunState& state, RunHooks& hooks) {
     state.FileCount = 0;
     if (logFiles.empty() && tkrFiles.empty()) return false;
-    // One run at a time writes a TKR folder; the lock is held to the end.
-    host::DosFs::FolderLock lock;
-    if (!PrepareFolders(fs, options, paths, lock, state, hooks)) return true;
+    // One run at a time writes a folder; the locks are held to the end.
+    StoreGate gate(fs);
+    if (!PrepareFolders(gate, fs, options, paths, state, hooks)) return true;
     // The output folders held to the end, before the journal that writes
     // through them. One that cannot be held is left to the general way,
     // which reports what keeps it from use at its first file.
@@ -109,25 +156,9 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     folders.hold(paths.tkrPath);
     if (options.OutputPrn) folders.hold(paths.prnPath);
     TkrJournal journal;
-    bool processed = false;
-    Engine logEngine{fs, options, paths, state, hooks, &journal, &folders};
-    {
-        CaptureReadAhead ahead(logEngine, logFiles);
-        for (size_t i = 0; i < logFiles.size(); ++i) {
-            processed = true;
-            if (!ProcessOne(logEngine, logFiles[i], [&] { ahead.process(i); })) return processed;
-        }
-    }
-    // A TKR file never produces another TKR file.
-    RunOptions tkrOptions = options;
-    tkrOptions.OutputTkr = false;
-    Engine tkrEngine{fs, tkrOptions, paths, state, hooks, &journal, &folders};
-    for (const std::string& path : tkrFiles) {
-        processed = true;
-        if (!ProcessOne(tkrEngine, path, [&] { ProcessCaptureFile(tkrEngine, path); })) {
-            return processed;
-        }
-    }
+    const bool processed =
+        ReadAll(fs, options, paths, logFiles, tkrFiles, state, hooks, journal, folders);
+    CommitFolders(gate, journal, state, hooks);
     return processed;
 }
 

@@ -48,7 +48,9 @@ bool IsDriveFailure(int16_t code) { return code >= 1 && code <= 12; }
 // it. A TKR file that the open has just created goes again: left empty, it
 // would later take price lines without the header lines a reader needs.
 void OpenFailed(Engine& engine, IssueFiles& files, std::string_view path, int16_t code) {
-    files.tkr.abandon();
+    // Nothing has been written out yet; a cut-back that fails all the same
+    // leaves the journal entry for the next run.
+    (void)files.tkr.abandon();
     files.prn.abandon();
     engine.state.RunHalted = true;
     if (IsDriveFailure(code)) {
@@ -692,12 +694,11 @@ bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) 
         // engine's journal goes only with the engine's folders.
         const bool runJournal = engine.journal && engine.folders;
         TkrJournal& journal = runJournal ? *engine.journal : files.ownJournal;
-        const int slot = runJournal ? engine.journalSlot : 0;
-        int16_t code = files.tkr.open(out, tkrName, files.newFile, journal, slot);
+        int16_t code = files.tkr.open(out, tkrName, files.newFile, journal);
         if (code == host::dos::kFileNotFound && !files.newFile && out.exists(tkrName) != 0) {
             // Removed since the run looked: a new file after all.
             files.newFile = true;
-            code = files.tkr.open(out, tkrName, true, journal, slot);
+            code = files.tkr.open(out, tkrName, true, journal);
         }
         if (code != 0) {
             OpenFailed(engine, files, tkrName, code);

@@ -41,9 +41,6 @@ struct Engine {
     // (see IssueFiles).
     TkrJournal* journal = nullptr;
     host::OutputFolders* folders = nullptr;
-    // The journal slot of the files appended to through this engine (each
-    // writer of a run has its own).
-    int journalSlot = 0;
 };
 
 // Reads one LOG or TKR file (a DOS path) from start to end. Reads and updates

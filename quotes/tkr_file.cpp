@@ -17,10 +17,28 @@ int16_t EntryExists(host::DosFs& fs, std::string_view dosPath) {
     return result;
 }
 
+namespace {
+
+// What the last line of a file of `size` bytes lacks of its line end: "" when
+// it has one (or the file is empty), else "\r\n" or, after a CR, "\n".
+int16_t MissingLineEnd(host::OutputFolders& out, std::string_view dosPath, uint64_t size,
+                       std::string_view& missing) {
+    missing = {};
+    if (size == 0) return 0;
+    host::File file;
+    if (int16_t code = out.open(dosPath, host::OpenMode::Read, file)) return code;
+    char last = 0;
+    int16_t code = 0;
+    if (file.readAt(&last, 1, size - 1, code) < 0) return code;
+    if (last != '\n') missing = last == '\r' ? "\n" : "\r\n";
+    return 0;
+}
+
+}  // namespace
+
 int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
-                      TkrJournal& journal, int slot) {
-    abandon();
-    slot_ = slot;
+                      TkrJournal& journal) {
+    (void)abandon();
     out_ = &out;
     journal_ = &journal;
     path_.assign(dosPath);
@@ -39,11 +57,23 @@ int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool n
     } else {
         temporary_.clear();
         code = file_.open(out, dosPath, host::OpenMode::Append, &sizeBefore_);
-        if (code == 0) code = journal.record(out, dosPath, sizeBefore_, slot_);
+        bool recorded = false;
+        if (code == 0) {
+            code = journal.record(out, dosPath, sizeBefore_, entry_);
+            recorded = code == 0;
+        }
+        std::string_view missing;
+        if (code == 0) code = MissingLineEnd(out, dosPath, sizeBefore_, missing);
+        if (code == 0 && !missing.empty()) file_.write(missing);
+        if (code != 0) {
+            // Nothing has been written out: the file is as it was.
+            file_.close();
+            if (recorded) journal.done(entry_);
+            return code;
+        }
     }
     if (code != 0) {
         file_.close();
-        if (!newFile_) journal.clear(slot_);
         return code;
     }
     active_ = true;
@@ -88,29 +118,32 @@ int16_t TkrFile::finish() {
     int16_t code = file_.close();
     if (code == 0 && newFile_) code = out_->moveIntoPlace(temporary_, path_, false);
     if (code != 0) {
-        abandon();
+        (void)abandon();  // a failed cut-back leaves the entry for the next run
         return code;
     }
-    if (!newFile_) journal_->clear(slot_);
+    if (!newFile_) journal_->done(entry_);
     active_ = false;
     return 0;
 }
 
-void TkrFile::abandon() {
-    if (!active_) return;
+int16_t TkrFile::abandon() {
+    if (!active_) return 0;
     active_ = false;
     if (newFile_) {
-        file_.close();
-        out_->deleteFile(temporary_);
-        return;
+        (void)file_.close();
+        // A temporary that stays is removed by the next run.
+        (void)out_->deleteFile(temporary_);
+        return 0;
     }
     // Cut back before the journal lets go of the file; when that fails the
-    // journal stays, and the next run cuts the file back. A file closed
+    // entry stays, and the next run cuts the file back. A file closed
     // ahead of its finish is opened again for it.
-    if (!file_.isOpen()) file_.open(*out_, path_, host::OpenMode::Append);
-    const int16_t code = file_.truncate(sizeBefore_);
-    file_.close();
-    if (code == 0) journal_->clear(slot_);
+    int16_t code = 0;
+    if (!file_.isOpen()) code = file_.open(*out_, path_, host::OpenMode::Append);
+    if (code == 0) code = file_.truncate(sizeBefore_);
+    (void)file_.close();
+    if (code == 0) journal_->done(entry_);
+    return code;
 }
 
 }  // namespace quotes

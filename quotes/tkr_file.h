@@ -23,19 +23,23 @@ int16_t EntryExists(host::DosFs& fs, std::string_view dosPath);
 // One issue's TKR output, taken back whole when the issue does not finish.
 // A new file is written under its temporary name and gets its own name at
 // finish(); an existing file is appended to, its size recorded in the
-// folder's journal before, and cut back to that size by abandon().
+// folder's journal before, and cut back to that size by abandon(). An
+// existing file whose last line lacks its line end gets one before the
+// first line appended (a line ended by CR alone gets its LF), so that no
+// line is glued onto another.
 class TkrFile {
   public:
     TkrFile() = default;
     TkrFile(const TkrFile&) = delete;
     TkrFile& operator=(const TkrFile&) = delete;
-    // An issue still open is abandoned.
-    ~TkrFile() { abandon(); }
+    // An issue still open is abandoned; a failed cut-back leaves its entry
+    // in the journal for the next run.
+    ~TkrFile() { (void)abandon(); }
 
     // At the issue header: `newFile` when nothing of that name existed. An
-    // existing file is recorded in the journal's `slot`.
-    int16_t open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
-                 TkrJournal& journal, int slot = 0);
+    // existing file is recorded in the journal. Returns 0 or the code.
+    [[nodiscard]] int16_t open(host::OutputFolders& out, std::string_view dosPath, bool newFile,
+                               TkrJournal& journal);
     bool isOpen() const { return active_; }
     // The TKR file's own name (also while it is written under its temporary).
     const std::string& path() const { return path_; }
@@ -51,7 +55,8 @@ class TkrFile {
     // written out, emptied of what waits to be), and given the six lines
     // before the first decimal price line, oldest first. Returns 0, or the code of
     // the failed delete (with `deleteFailed` set) or of the failed open.
-    int16_t freshStart(const std::array<std::string_view, 6>& lines, bool& deleteFailed);
+    [[nodiscard]] int16_t freshStart(const std::array<std::string_view, 6>& lines,
+                                     bool& deleteFailed);
     void priceLine(std::string_view line) {
         priceLines_ = true;
         file_.writeLine(line);
@@ -69,14 +74,17 @@ class TkrFile {
     // a writer that waits its turn to finish: a failure is kept for finish()
     // to meet, and abandon() opens an appended file again to cut it back.
     void closeAhead() { file_.close(); }
-    // The issue's table is finished: a new file gets its name, lines
-    // appended to an existing one are made durable. Returns 0, or the first
+    // The issue's table is finished: a new file gets its name; the journal
+    // entry of an existing one is done with, and released once the run has
+    // made its files durable (TkrJournal::sync). Returns 0, or the first
     // failure; the file is then as it was before the issue (abandoned).
-    int16_t finish();
+    [[nodiscard]] int16_t finish();
     // The issue did not finish (Esc, a failure): a new file is removed, an
-    // existing one cut back to its size at the header.
-    void abandon();
-    int16_t failure() const { return file_.failure(); }
+    // existing one cut back to its size at the header. Returns 0, or the
+    // code of the cut-back that failed: the journal entry then stays, and
+    // the next run cuts the file back.
+    [[nodiscard]] int16_t abandon();
+    [[nodiscard]] int16_t failure() const { return file_.failure(); }
 
   private:
     host::OutputFolders* out_ = nullptr;
@@ -85,7 +93,7 @@ class TkrFile {
     std::string path_;
     std::string temporary_;  // a new file's name while it is written
     uint64_t sizeBefore_ = 0;
-    int slot_ = 0;
+    int entry_ = 0;  // in the journal, for an existing file
     bool newFile_ = false;
     bool active_ = false;
     bool priceLines_ = false;

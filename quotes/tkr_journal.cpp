@@ -1,8 +1,11 @@
 #include "quotes/tkr_journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <vector>
+
+#include "host/temporaries.h"
 
 namespace quotes {
 
@@ -14,22 +17,8 @@ namespace {
 constexpr std::string_view kTitle = "TALLY TKR JOURNAL";
 constexpr std::string_view kEnd = "END";
 
-// Every record is padded with blanks to this size, so that one written over
-// another leaves nothing of it; all blanks names nothing.
-constexpr size_t kRecordBytes = 128;
-
-std::string JournalText(std::string_view name, uint64_t size) {
-    std::string text(kTitle);
-    text += "\r\n";
-    text.append(name);
-    text += "\r\n";
-    text += std::to_string(size);
-    text += "\r\n";
-    text.append(kEnd);
-    text += "\r\n";
-    if (text.size() < kRecordBytes) text.resize(kRecordBytes, ' ');
-    return text;
-}
+// The most records a journal is read for.
+constexpr size_t kMostRecords = 1 << 16;
 
 // Takes the next line (without its CR LF) off the front of `text`.
 bool NextLine(std::string_view& text, std::string_view& line) {
@@ -40,9 +29,24 @@ bool NextLine(std::string_view& text, std::string_view& line) {
     return true;
 }
 
-// Reads a journal's entry; false when it holds none (empty, cut short or not
-// a journal of this program).
-bool ParseJournal(std::string_view text, std::string& name, uint64_t& size) {
+}  // namespace
+
+std::string JournalRecord(std::string_view name, uint64_t size) {
+    std::string text(kTitle);
+    text += "\r\n";
+    text.append(name);
+    text += "\r\n";
+    text += std::to_string(size);
+    text += "\r\n";
+    text.append(kEnd);
+    text += "\r\n";
+    // Padded with blanks, so that one written over another leaves nothing
+    // of it; all blanks names nothing.
+    if (text.size() < kJournalRecordBytes) text.resize(kJournalRecordBytes, ' ');
+    return text;
+}
+
+bool ParseJournalRecord(std::string_view text, std::string& name, uint64_t& size) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     std::string_view title, file, number, end;
     if (!NextLine(text, title) || !NextLine(text, file) || !NextLine(text, number) ||
@@ -57,6 +61,8 @@ bool ParseJournal(std::string_view text, std::string& name, uint64_t& size) {
     return true;
 }
 
+namespace {
+
 int16_t ReadSmallFile(host::DosFs& fs, const std::string& path, std::string& text) {
     host::File file;
     if (int16_t code = fs.open(path, host::OpenMode::Read, file)) return code;
@@ -64,7 +70,7 @@ int16_t ReadSmallFile(host::DosFs& fs, const std::string& path, std::string& tex
     int16_t code = 0;
     long n;
     while ((n = file.read(buffer, sizeof buffer, code)) > 0 &&
-           text.size() < TkrJournal::kSlots * kRecordBytes) {
+           text.size() < kMostRecords * kJournalRecordBytes) {
         text.append(buffer, static_cast<size_t>(n));
     }
     return n < 0 ? code : 0;
@@ -100,11 +106,11 @@ int16_t RollBack(host::DosFs& fs, std::string_view folder, const std::string& jo
     // One record per slot; one cut short or blank names nothing.
     std::string_view records(text);
     while (!records.empty()) {
-        const std::string_view record = records.substr(0, kRecordBytes);
+        const std::string_view record = records.substr(0, kJournalRecordBytes);
         records.remove_prefix(record.size());
         std::string name;
         uint64_t size = 0;
-        if (!ParseJournal(record, name, size)) continue;
+        if (!ParseJournalRecord(record, name, size)) continue;
         if (int16_t c = CutBack(fs, std::string(folder) + name, size, failedPath)) return c;
     }
     return 0;
@@ -150,11 +156,14 @@ std::string WithExtension(std::string_view dosPath, std::string_view extension) 
 }
 
 int16_t TkrJournal::record(host::OutputFolders& out, std::string_view dosPath, uint64_t size,
-                           int slot) {
+                           int& entry) {
     const std::string journalPath = std::string(FolderOf(dosPath)) + std::string(kJournalName);
-    const std::string text = JournalText(dosPath.substr(FolderOf(dosPath).size()), size);
+    const std::string text = JournalRecord(dosPath.substr(FolderOf(dosPath).size()), size);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!path_.empty() && path_ != journalPath) closeFile();
+    if (!path_.empty() && path_ != journalPath) {
+        // A run writes one TKR folder; one given another ends the first.
+        if (int16_t code = closeLocked(); code != 0 && syncFailure_ == 0) syncFailure_ = code;
+    }
     out_ = &out;
     path_ = journalPath;
     if (!file_.isOpen()) {
@@ -162,30 +171,101 @@ int16_t TkrJournal::record(host::OutputFolders& out, std::string_view dosPath, u
             path_.clear();
             return code;
         }
+        entries_.clear();
+        waiting_ = 0;
     }
-    return file_.writeAt(text.data(), text.size(), uint64_t(slot) * kRecordBytes);
+    size_t at = 0;
+    while (at < entries_.size() && entries_[at] != Entry::Free) ++at;
+    if (int16_t code = file_.writeAt(text.data(), text.size(), at * kJournalRecordBytes)) {
+        return code;
+    }
+    if (at == entries_.size()) entries_.push_back(Entry::Free);
+    entries_[at] = Entry::Open;
+    entry = static_cast<int>(at);
+    return 0;
 }
 
-void TkrJournal::clear(int slot) {
-    // An empty slot names nothing. It is not made durable: should the entry
-    // come back after a power cut, the finished issue is taken away whole,
-    // which leaves the file as it was before it.
-    static const std::string blank(kRecordBytes, ' ');
+void TkrJournal::done(int entry) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (path_.empty()) return;
-    if (file_.isOpen()) file_.writeAt(blank.data(), blank.size(), uint64_t(slot) * kRecordBytes);
+    const auto at = static_cast<size_t>(entry);
+    if (at >= entries_.size() || entries_[at] != Entry::Open) return;
+    entries_[at] = Entry::Done;
+    if (++waiting_ >= kSyncBatch) {
+        if (int16_t code = syncLocked(); code != 0 && syncFailure_ == 0) syncFailure_ = code;
+    }
 }
 
-void TkrJournal::close() {
+int16_t TkrJournal::sync() {
     std::lock_guard<std::mutex> lock(mutex_);
-    closeFile();
+    int16_t code = syncLocked();
+    if (syncFailure_ != 0) code = syncFailure_;
+    syncFailure_ = 0;
+    return code;
 }
 
-void TkrJournal::closeFile() {
-    if (path_.empty()) return;
-    file_.close();
-    out_->deleteFile(path_);
+int16_t TkrJournal::syncLocked() {
+    if (!file_.isOpen() || waiting_ == 0) return 0;
+    // First the files the entries name, then the entries' release.
+    if (int16_t code = file_.syncFileSystem()) return code;
+    if (waiting_ == static_cast<int>(std::count(entries_.begin(), entries_.end(), Entry::Done)) &&
+        std::find(entries_.begin(), entries_.end(), Entry::Open) == entries_.end()) {
+        // Every entry released at once: the journal emptied.
+        if (int16_t code = file_.truncate(0)) return code;
+        entries_.clear();
+        waiting_ = 0;
+        return file_.sync();
+    }
+    static const std::string blank(kJournalRecordBytes, ' ');
+    for (size_t at = 0; at < entries_.size(); ++at) {
+        if (entries_[at] != Entry::Done) continue;
+        if (int16_t code = file_.writeAt(blank.data(), blank.size(), at * kJournalRecordBytes)) {
+            return code;
+        }
+        entries_[at] = Entry::Free;
+        --waiting_;
+    }
+    return file_.sync();
+}
+
+int16_t TkrJournal::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int16_t code = closeLocked();
+    if (syncFailure_ != 0) code = syncFailure_;
+    syncFailure_ = 0;
+    return code;
+}
+
+int16_t TkrJournal::closeLocked() {
+    if (path_.empty()) return 0;
+    int16_t code = syncLocked();
+    bool stays = code != 0;
+    for (Entry e : entries_) stays = stays || e != Entry::Free;
+    if (int16_t closed = file_.close(); code == 0) code = closed;
+    // Every entry released durably: the journal names nothing even if its
+    // removal is lost.
+    if (!stays) {
+        if (int16_t removed = out_->deleteFile(path_);
+            code == 0 && removed != host::dos::kFileNotFound) {
+            code = removed;
+        }
+    }
     path_.clear();
+    entries_.clear();
+    waiting_ = 0;
+    return code;
+}
+
+std::string TkrJournal::path() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return path_;
+}
+
+bool TkrJournal::holdsEntries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry e : entries_) {
+        if (e != Entry::Free) return true;
+    }
+    return false;
 }
 
 int16_t RecoverFolder(host::DosFs& fs, std::string_view folder, std::string& failedPath) {
@@ -198,7 +278,16 @@ int16_t RecoverFolder(host::DosFs& fs, std::string_view folder, std::string& fai
     if (int16_t code = RemoveTemporaries(fs, folder, kTkrTemporaryExtension, failedPath)) {
         return code;
     }
-    return RemoveTemporaries(fs, folder, kPrnTemporaryExtension, failedPath);
+    if (int16_t code = RemoveTemporaries(fs, folder, kPrnTemporaryExtension, failedPath)) {
+        return code;
+    }
+    std::filesystem::path host, failed;
+    if (fs.resolve(folder, host) != 0) return 0;  // met by the run at its first file
+    if (int err = host::RemoveDeadTemporaries(host, failed); err != 0) {
+        failedPath = std::string(folder);
+        return host::DosCodeFromErrno(err);
+    }
+    return 0;
 }
 
 }  // namespace quotes

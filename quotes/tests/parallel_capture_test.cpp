@@ -238,7 +238,7 @@ Outcome ReadSession(const std::string& session, const OutputChoice& choice, int 
         if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
         ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
     }
-    journal.close();
+    (void)journal.close();
     const Outcome out = OutcomeOf(tmp.path(), state, hooks);
     EXPECT_EQ(hooks.errors.empty(), blockedListing == nullptr && fileSizeLimit == 0);
     return out;

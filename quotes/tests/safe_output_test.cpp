@@ -100,7 +100,8 @@ TEST_F(SafeOutput, TheNextRunPutsBackWhatADeadRunLeft) {
     {
         host::OutputFolders out(fs_);
         TkrJournal dying;
-        ASSERT_EQ(dying.record(out, "C:\\TKR\\IBM.TKR", before.size()), 0);
+        int entry = -1;
+        ASSERT_EQ(dying.record(out, "C:\\TKR\\IBM.TKR", before.size(), entry), 0);
         journal = read("TKR/" + std::string(kJournalName));
     }
     testing::WriteFile(host("TKR/" + std::string(kJournalName)), journal);
@@ -145,22 +146,16 @@ TEST_F(SafeOutput, AJournalIsRolledBackBeforeTheFolderIsRead) {
 }
 
 // A run whose writers each appended to a file of their own leaves an entry
-// in each writer's slot, with slots between them never written: each file
-// named is cut back.
+// for each, with records between them released or never written (NULs):
+// each file named is cut back.
 TEST_F(SafeOutput, EveryWritersJournalEntryIsRolledBack) {
     writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
     run({"C:\\LOG\\A.LOG"});
     const std::string ibm = read("TKR/IBM.TKR"), msft = "MSFT lines\r\n";
     testing::WriteFile(host("TKR/MSFT.TKR"), msft);
-    std::string journal;
-    {
-        host::OutputFolders out(fs_);
-        TkrJournal dying;
-        ASSERT_EQ(dying.record(out, "C:\\TKR\\IBM.TKR", ibm.size(), 2), 0);
-        ASSERT_EQ(dying.record(out, "C:\\TKR\\MSFT.TKR", msft.size(), 0), 0);
-        journal = read("TKR/" + std::string(kJournalName));
-    }
-    ASSERT_EQ(journal.size(), 3 * 128u);
+    const std::string journal =
+        std::string(kJournalRecordBytes, ' ') + JournalRecord("IBM.TKR", ibm.size()) +
+        std::string(kJournalRecordBytes, '\0') + JournalRecord("MSFT.TKR", msft.size());
     testing::WriteFile(host("TKR/" + std::string(kJournalName)), journal);
     testing::WriteFile(host("TKR/IBM.TKR"), ibm + "half a li");
     testing::WriteFile(host("TKR/MSFT.TKR"), msft + "half a li");
