@@ -155,6 +155,24 @@ bool TerminalHasColours(std::string_view term, std::string_view colorterm) {
     return true;
 }
 
+ColourDepth ColourDepthFor(std::string_view term, std::string_view colorterm) {
+    if (colorterm == "truecolor" || colorterm == "24bit") return ColourDepth::Direct;
+    if (term.find("256col") != std::string_view::npos) return ColourDepth::Cube256;
+    return ColourDepth::Ansi16;
+}
+
+// The cube's levels are 0, 95, 135, 175, 215 and 255 on each axis; the
+// nearest colour has the nearest level on each.
+uint8_t NearestCubeColour(uint32_t rgb) {
+    auto level = [](uint32_t v) {
+        if (v < 48) return 0u;
+        if (v < 115) return 1u;
+        return std::min(5u, (v - 35) / 40);
+    };
+    return static_cast<uint8_t>(16 + 36 * level((rgb >> 16) & 0xFF) + 6 * level((rgb >> 8) & 0xFF) +
+                                level(rgb & 0xFF));
+}
+
 TerminalBackend::TerminalBackend(TerminalOptions options) : options_(options) {
     if (options_.handleSignals && g_owner == nullptr) {
         g_owner = this;
@@ -443,18 +461,41 @@ void Param(std::string& params, int& state, int want, int on, int off) {
 }
 }  // namespace
 
+// The SGR parameters of PC colour c as the foreground (38) or background (48).
+void TerminalBackend::appendColour(std::string& params, int c, bool background) const {
+    if (!params.empty()) params += ';';
+    const uint32_t rgb = kVgaPalette[static_cast<size_t>(c)];
+    switch (options_.colours) {
+        case ColourDepth::Direct:
+            params += background ? "48;2;" : "38;2;";
+            AppendNumber(params, static_cast<int>((rgb >> 16) & 0xFF));
+            params += ';';
+            AppendNumber(params, static_cast<int>((rgb >> 8) & 0xFF));
+            params += ';';
+            AppendNumber(params, static_cast<int>(rgb & 0xFF));
+            return;
+        case ColourDepth::Cube256:
+            params += background ? "48;5;" : "38;5;";
+            AppendNumber(params, NearestCubeColour(rgb));
+            return;
+        case ColourDepth::Ansi16:
+            break;
+    }
+    const int base = background ? 40 : (c < 8 ? 30 : 90);
+    AppendNumber(params, base + kAnsiOfPc[static_cast<size_t>(c & 7)]);
+}
+
 void TerminalBackend::setColourPen(uint8_t attr) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
     const int blink = (attr & 0x80) ? 1 : 0;
     std::string params;
     if (pen_.fg != fg) {
-        AppendNumber(params, (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7]);
+        appendColour(params, fg, false);
         pen_.fg = fg;
     }
     if (pen_.bg != bg) {
-        if (!params.empty()) params += ';';
-        AppendNumber(params, 40 + kAnsiOfPc[bg]);
+        appendColour(params, bg, true);
         pen_.bg = bg;
     }
     Param(params, pen_.blink, blink, 5, 25);
@@ -657,8 +698,10 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     };
     TerminalOptions options;
     const std::string_view term = env("TERM");
+    const std::string_view colorterm = env("COLORTERM");
     options.mono =
-        settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, env("COLORTERM"));
+        settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, colorterm);
+    options.colours = ColourDepthFor(term, colorterm);
     // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), asked
     // without changing the program's own locale.
     // A locale that is named but not installed still tells its character set

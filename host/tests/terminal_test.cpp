@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -221,6 +222,90 @@ TEST(Terminal, PcColoursBecomeAnsiColours) {
         s.put(0, 0, 0, 'A', c.attr);
         t.present(s);
         EXPECT_EQ(FirstCellSgr(Drain(pipe.read())), c.sgr);
+    }
+}
+
+// Where the terminal takes more than 16 colours, the PC colours are sent as
+// the VGA palette draws them (24-bit), or as the nearest colours of the
+// 256-colour cube; blink stays SGR 5.
+TEST(Terminal, PcColoursAsVgaColoursOnTerminalsWithMore) {
+    const struct {
+        const char* rgb;  // the VGA colour
+        int cube;         // its nearest in the 256-colour cube
+    } vga[16] = {
+        {"0;0;0", 16},      {"0;0;170", 19},     {"0;170;0", 34},     {"0;170;170", 37},
+        {"170;0;0", 124},   {"170;0;170", 127},  {"170;85;0", 130},   {"170;170;170", 145},
+        {"85;85;85", 59},   {"85;85;255", 63},   {"85;255;85", 83},   {"85;255;255", 87},
+        {"255;85;85", 203}, {"255;85;255", 207}, {"255;255;85", 227}, {"255;255;255", 231},
+    };
+    auto sgrOf = [&](ColourDepth depth, int fg, int bg) {
+        if (depth == ColourDepth::Direct) {
+            return std::string("38;2;") + vga[fg].rgb + ";48;2;" + vga[bg].rgb;
+        }
+        return "38;5;" + std::to_string(vga[fg].cube) + ";48;5;" + std::to_string(vga[bg].cube);
+    };
+    for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Cube256}) {
+        struct Case {
+            uint8_t attr;
+            std::string sgr;
+        };
+        std::vector<Case> cases;
+        for (int c = 0; c < 16; ++c) cases.push_back({static_cast<uint8_t>(c), sgrOf(depth, c, 0)});
+        for (int c = 1; c < 8; ++c) {
+            cases.push_back({static_cast<uint8_t>(c << 4 | 0x0F), sgrOf(depth, 15, c)});
+        }
+        cases.push_back({0x9F, sgrOf(depth, 15, 1) + ";5"});
+        cases.push_back({0xE0, sgrOf(depth, 0, 6) + ";5"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(depth) << " attr "
+                                              << static_cast<int>(c.attr));
+            Pipe pipe;
+            TerminalOptions o = IntoPipe(pipe);
+            o.colours = depth;
+            TerminalBackend t(o);
+            TextScreen s;
+            s.put(0, 0, 0, 'A', c.attr);
+            t.present(s);
+            EXPECT_EQ(FirstCellSgr(Drain(pipe.read())), c.sgr);
+        }
+    }
+    // The marked files and the bar of a panel, drawn by difference: only the
+    // colour that changes is sent.
+    Pipe pipe;
+    TerminalOptions o = IntoPipe(pipe);
+    o.colours = ColourDepth::Direct;
+    TerminalBackend t(o);
+    TextScreen s;
+    s.put(0, 0, 0, 'A', 0x17);
+    s.put(0, 0, 1, 'B', 0x1F);
+    s.put(0, 0, 2, 'C', 0x78);
+    t.present(s);
+    const std::string out = Drain(pipe.read());
+    EXPECT_NE(out.find("\x1b[38;2;170;170;170;48;2;0;0;170mA\x1b[38;2;255;255;255mB"
+                       "\x1b[38;2;85;85;85;48;2;170;170;170mC"),
+              std::string::npos)
+        << ::testing::PrintToString(out);
+}
+
+TEST(Terminal, ColourDepthByTermAndColorterm) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
+        {"xterm", "truecolor", ColourDepth::Direct},
+        {"xterm-256color", "24bit", ColourDepth::Direct},
+        {"tmux-256color", "truecolor", ColourDepth::Direct},
+        {"xterm-256color", "", ColourDepth::Cube256},
+        {"screen-256color", "", ColourDepth::Cube256},
+        {"xterm-256color", "yes", ColourDepth::Cube256},
+        {"xterm", "", ColourDepth::Ansi16},
+        {"linux", "", ColourDepth::Ansi16},
+        {"xterm-color", "", ColourDepth::Ansi16},
+        {"rxvt-unicode", "1", ColourDepth::Ansi16},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColourDepthFor(c.term, c.colorterm), c.depth) << c.term << " " << c.colorterm;
     }
 }
 
