@@ -27,8 +27,17 @@ namespace host {
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kLeave[] = "\x1b(B\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Meta and Alt as Esc before the key (xterm's modes 1036 and 1039), so that
+// Alt+1 arrives as Esc 1 and not as the 8-bit character 0xB1. The terminal's
+// own setting is saved (XTSAVE) on the way in; on the way out the modes are
+// reset, for a terminal that cannot restore them, and then restored (XTRESTORE)
+// where it can.
+constexpr char kEnter[] =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"
+    "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr char kLeave[] =
+    "\x1b(B\x1b[0m\x1b[?25h\x1b[?7h"
+    "\x1b[?1036l\x1b[?1039l\x1b[?1036r\x1b[?1039r\x1b[?1049l";
 constexpr char kShapeReset[] = "\x1b[0 q";
 
 struct RestoreState {
@@ -37,7 +46,7 @@ struct RestoreState {
     int termiosFd = -1;
     bool haveTermios = false;
     termios saved{};
-    char bytes[64] = {};
+    char bytes[128] = {};
     size_t length = 0;
     int wakeFd = -1;                   // write end of the SIGWINCH pipe
     volatile sig_atomic_t ending = 0;  // the first ending signal received

@@ -9,7 +9,9 @@
 // blink. A monochrome display shows attributes as a monochrome monitor does:
 // 07h normal, 0Fh bright, 70h reverse, 01h underline (see MonoLookOf).
 //
-// Input is read in raw mode and decoded by KeyDecoder. Waiting for a key
+// Input is read in raw mode and decoded by KeyDecoder; the terminal is asked
+// to send Alt and Meta as Esc before the key (xterm's modes 1036 and 1039),
+// so Alt+1 comes as Esc 1 and not as an 8-bit character. Waiting for a key
 // sleeps in poll(), so a program at a menu costs no CPU. A terminal smaller
 // than 80 x 25 gets a notice until it is made larger, and the keys typed
 // meanwhile wait until the screen shows again. The terminal is put

@@ -45,6 +45,12 @@ std::string Visible(std::string_view out) {
     return text;
 }
 
+// Meta and Alt as Esc before the key while the program runs (xterm's modes
+// 1036 and 1039, the terminal's own setting saved first), and the terminal's
+// setting back afterwards: reset, then restored where the terminal can.
+constexpr std::string_view kEscKeysOn = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr std::string_view kEscKeysBack = "\x1b[?1036l\x1b[?1039l\x1b[?1036r\x1b[?1039r";
+
 // The SGR parameters sent between the screen clear and the first glyph.
 std::string FirstCellSgr(const std::string& out) {
     size_t i = out.find("\x1b[2J");
@@ -126,7 +132,10 @@ TEST(Terminal, RawModeAndAlternateScreenUntilDestroyed) {
         const termios raw = pty.modes();
         EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
         EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
-        EXPECT_NE(Drain(pty.master).find("\x1b[?1049h"), std::string::npos);
+        const std::string start = Drain(pty.master);
+        EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_NE(start.find(kEscKeysOn), std::string::npos) << ::testing::PrintToString(start);
+        EXPECT_EQ(start.find(kEscKeysBack), std::string::npos);
     }
     const termios back = pty.modes();
     EXPECT_TRUE(back.c_lflag & ECHO);
@@ -134,6 +143,8 @@ TEST(Terminal, RawModeAndAlternateScreenUntilDestroyed) {
     const std::string out = Drain(pty.master);
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find(kEscKeysOn), std::string::npos);
 }
 
 TEST(Terminal, FirstFrameDrawsAllThenOnlyWhatChanged) {
@@ -577,6 +588,8 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     const std::string handed = Drain(pty.master);
     EXPECT_NE(handed.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos) << "cursor shown for the child";
+    EXPECT_NE(handed.find(kEscKeysBack), std::string::npos) << "the child gets the keys as before";
+    EXPECT_EQ(handed.find(kEscKeysOn), std::string::npos);
     // The title is the marker while the child runs, and the old one comes back.
     EXPECT_LT(handed.find("\x1b[?1049l"), handed.find("\x1b[22;2t\x1b]2;TALLY\x07"));
     t.present(s);
@@ -588,6 +601,8 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     EXPECT_NE(out.find("\x1b[23;2t"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(Visible(out).find('Z'), std::string::npos) << "redrawn in full";
+    EXPECT_NE(out.find(kEscKeysOn), std::string::npos) << "and the keys with Esc again";
+    EXPECT_EQ(out.find(kEscKeysBack), std::string::npos);
 }
 
 // The terminal is restored however the program ends: a signal that ends it,
@@ -640,6 +655,8 @@ void RunChildAndEnd(Ending ending) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     std::string out = Drain(pty.master);
     EXPECT_FALSE(pty.modes().c_lflag & ECHO);
+    EXPECT_NE(out.find(kEscKeysOn), std::string::npos);
+    const size_t started = out.size();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     const int sig = SignalOf(ending);
     if (ending != Ending::Exit) ::kill(child, sig);
@@ -648,7 +665,8 @@ void RunChildAndEnd(Ending ending) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ending == Ending::Exit ? 3 : 128 + sig);
     out += Drain(pty.master);
-    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?1049l", started), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack, started), std::string::npos) << ::testing::PrintToString(out);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
     EXPECT_TRUE(pty.modes().c_lflag & ICANON);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
@@ -687,7 +705,9 @@ TEST(Terminal, ASecondSignalEndsAProgramThatDoesNotLook) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_NE(Drain(pty.master).find("\x1b[?1049l"), std::string::npos);
+    const std::string out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack), std::string::npos);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
     for (int fd : ready) ::close(fd);
 }
