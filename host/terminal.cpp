@@ -700,6 +700,26 @@ void TerminalBackend::sleepMillis(int ms) {
 
 // ---------------------------------------------------------------------------
 
+std::string LocaleCodeset() {
+    std::string codeset;
+    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
+        codeset = ::nl_langinfo_l(CODESET, locale);
+        ::freelocale(locale);
+        return codeset;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        const std::string_view value = v ? std::string_view(v) : std::string_view();
+        if (value.empty()) continue;
+        const bool utf8 = value.find("UTF-8") != std::string_view::npos ||
+                          value.find("utf8") != std::string_view::npos ||
+                          value.find("utf-8") != std::string_view::npos;
+        if (utf8) codeset = "UTF-8";
+        break;
+    }
+    return codeset;
+}
+
 std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     auto env = [](const char* name) -> std::string_view {
         const char* v = std::getenv(name);
@@ -711,26 +731,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     options.mono =
         settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, colorterm);
     options.colours = ColourDepthFor(term, colorterm);
-    // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), asked
-    // without changing the program's own locale.
-    // A locale that is named but not installed still tells its character set
-    // by its name.
-    std::string codeset;
-    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
-        codeset = ::nl_langinfo_l(CODESET, locale);
-        ::freelocale(locale);
-    } else {
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const std::string_view value = env(name);
-            if (value.empty()) continue;
-            const bool utf8 = value.find("UTF-8") != std::string_view::npos ||
-                              value.find("utf8") != std::string_view::npos ||
-                              value.find("utf-8") != std::string_view::npos;
-            codeset = utf8 ? "UTF-8" : "";
-            break;
-        }
-    }
-    options.charset = CharsetFor(codeset, term);
+    options.charset = CharsetFor(LocaleCodeset(), term);
     // The Linux console takes no DECSCUSR.
     options.cursorShapes = term.rfind("linux", 0) != 0;
     return std::make_unique<TerminalBackend>(options);

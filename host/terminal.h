@@ -95,6 +95,12 @@ inline constexpr std::array<uint32_t, 16> kVgaPalette = {
 // The colour of the 256-colour cube (16-231) nearest to a 0xRRGGBB colour.
 uint8_t NearestCubeColour(uint32_t rgb);
 
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as
+// nl_langinfo(CODESET) names it, asked without changing the program's own
+// locale. A locale that is named but not installed tells it by its name
+// ("UTF-8" for a name with UTF-8 in it, else empty).
+std::string LocaleCodeset();
+
 // The charset for a locale's character set (nl_langinfo(CODESET)) and TERM:
 // UTF-8 when the locale has it, else the line-drawing set unless the
 // terminal is a dumb one.

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -390,6 +392,50 @@ TEST(Terminal, CharsetByLocaleAndTerm) {
     EXPECT_EQ(CharsetFor("ISO-8859-1", "linux"), Charset::LineDrawing);
     EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "dumb"), Charset::Ascii);
     EXPECT_EQ(CharsetFor("", ""), Charset::Ascii);
+}
+
+// The locale's character set as the terminal and tally-chart take it: the
+// variables in their order, a locale not installed by its name.
+TEST(Terminal, LocaleCodesetFromTheEnvironment) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i) {
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    }
+    const struct {
+        const char* values[3];  // LC_ALL, LC_CTYPE, LANG; nullptr unset
+        bool utf8;
+    } cases[] = {
+        {{"C", nullptr, nullptr}, false},
+        {{nullptr, nullptr, "C"}, false},
+        {{nullptr, nullptr, nullptr}, false},
+        {{"C.UTF-8", nullptr, nullptr}, true},
+        {{nullptr, nullptr, "C.UTF-8"}, true},
+        {{"C", nullptr, "C.UTF-8"}, false},
+        {{nullptr, "C.UTF-8", "C"}, true},
+        {{nullptr, "C", "C.UTF-8"}, false},
+        {{"xx_YY.UTF-8", nullptr, nullptr}, true},
+        {{nullptr, nullptr, "xx_YY.utf8"}, true},
+        {{"xx_YY.ISO-8859-1", nullptr, "C.UTF-8"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (int i = 0; i < 3; ++i) {
+            if (c.values[i]) {
+                ::setenv(names[i], c.values[i], 1);
+                label += std::string(names[i]) + "=" + c.values[i] + " ";
+            } else {
+                ::unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(CharsetFor(LocaleCodeset(), "xterm") == Charset::Utf8, c.utf8) << label;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }
 
 TEST(Terminal, MonoLookTable) {
