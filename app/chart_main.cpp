@@ -8,6 +8,7 @@
 
 #include "app/chart_tool.h"
 #include "app/version.h"
+#include "host/terminal.h"
 
 int main(int argc, char** argv) {
     app::ChartEnvironment env;
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     const char* term = std::getenv("TERM");
     env.noColor =
         std::getenv("NO_COLOR") != nullptr || term == nullptr || std::strcmp(term, "dumb") == 0;
+    // Drawn in UTF-8 where the main screen would be, in ASCII elsewhere.
+    env.utf8 = host::CharsetFor(host::LocaleCodeset(), term ? term : "") == host::Charset::Utf8;
     env.version = std::string(app::kVersion);
     return app::RunChart(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                          env);

@@ -148,6 +148,9 @@ days without trading are left out, as in the PRN listings.
   --help            this text
   --version         the version
 
+Where the locale's character set is not UTF-8 (LANG=C) the chart is drawn in
+ASCII.
+
 Two-digit years are read as 2000-2049 for 00-49 and 1950-1999 for 50-99.
 
 Exit codes: 0 drawn; 1 a file could not be read or written (a message names
@@ -210,7 +213,9 @@ int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!parsed.size && env.terminal) size.rows -= 1;  // the prompt's line stays on the screen
     const bool colour = parsed.colour == ColourChoice::Always ||
                         (parsed.colour == ColourChoice::Auto && env.terminal && !env.noColor);
-    for (const std::string& line : chart::DrawTerminalChart(data, size, colour)) {
+    const chart::ChartGlyphs glyphs =
+        env.utf8 ? chart::ChartGlyphs::Utf8 : chart::ChartGlyphs::Ascii;
+    for (const std::string& line : chart::DrawTerminalChart(data, size, colour, glyphs)) {
         out << line << '\n';
     }
     out.flush();

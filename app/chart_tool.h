@@ -18,6 +18,7 @@ struct ChartEnvironment {
     std::filesystem::path currentDirectory;       // for relative names
     std::optional<chart::TerminalSize> terminal;  // standard output is a terminal of this size
     bool noColor = false;                         // NO_COLOR is set, or TERM is dumb
+    bool utf8 = true;                             // the locale's character set is UTF-8
     std::string version;                          // the project's version
 };
 

@@ -9,10 +9,39 @@ namespace chart {
 
 namespace {
 
-// Marks of the compared issues, and their colours (SGR codes).
-constexpr const char* kMarks[] = {"•", "+", "x", "o", "*", "#", "="};
+// The colours of the compared issues (SGR codes).
 constexpr const char* kColours[] = {"36", "33", "35", "32", "31", "34", "37"};
-constexpr const char* kBlocks[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+constexpr size_t kMarkCount = std::size(kColours);
+
+// What the chart is drawn with: the marks of the compared issues, the volume
+// bars by eighths of a row, the high-low bars, the axes, and the close line
+// (braille dots, or one mark for a cell of dots).
+struct GlyphSet {
+    const char* marks[kMarkCount];
+    const char* blocks[9];
+    const char* range;
+    const char* axis;       // the price axis
+    const char* tick;       // a price on it
+    const char* corner;     // where the axes meet
+    const char* rule;       // the date axis
+    const char* dateTick;   // a date on it
+    const char* closeMark;  // nullptr: braille
+};
+constexpr GlyphSet kUtf8Glyphs = {
+    {"•", "+", "x", "o", "*", "#", "="},
+    {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"},
+    "│",
+    "│",
+    "┤",
+    "└",
+    "─",
+    "┬",
+    nullptr,
+};
+constexpr GlyphSet kAsciiGlyphs = {
+    {"@", "&", "x", "o", "*", "#", "="},  // "+" is the axes' tick
+    {" ", "_", "_", "_", "=", "=", "=", "#", "#"}, "|", "|", "+", "+", "-", "+", "*",
+};
 
 // Dot bits of a braille cell, by column (0-1) and row (0-3) of its dots.
 constexpr unsigned kBrailleBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
@@ -85,14 +114,16 @@ struct Scale {
 
 }  // namespace
 
-std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize size, bool colour) {
+std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize size, bool colour,
+                                           ChartGlyphs glyphs) {
+    const GlyphSet& g = glyphs == ChartGlyphs::Utf8 ? kUtf8Glyphs : kAsciiGlyphs;
     size.columns = std::max(size.columns, kSmallestChart.columns);
     size.rows = std::max(size.rows, kSmallestChart.rows);
     const bool single = !data.compared;
     const int volumeRows = single && data.volumeHi > 0 ? std::max(2, size.rows / 6) : 0;
     const int priceRows = size.rows - 3 - volumeRows;  // the title, the axis, the dates
 
-    // The price axis: round ticks, their labels right-aligned before "┤".
+    // The price axis: round ticks, their labels right-aligned before the tick.
     double step = 1;
     double lo = data.priceLo, hi = data.priceHi;
     if (!(hi > lo)) {
@@ -114,7 +145,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
         int x = static_cast<int>(data.title().size()) + 3;
         for (size_t i = 0; i < data.series.size() && x < size.columns - 2; ++i) {
             const char* c = kColours[i % std::size(kColours)];
-            grid.at(x, 0) = {kMarks[i % std::size(kMarks)], c};
+            grid.at(x, 0) = {g.marks[i % kMarkCount], c};
             grid.text(x + 2, 0, data.series[i].name, c);
             x += static_cast<int>(data.series[i].name.size()) + 4;
         }
@@ -127,12 +158,12 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
                       priceRows * 4,
                       lo,
                       hi};
-    for (int r = 0; r < priceRows; ++r) grid.at(left - 1, top + r).text = "│";
+    for (int r = 0; r < priceRows; ++r) grid.at(left - 1, top + r).text = g.axis;
     for (double t : ticks) {
         const int row = top + scale.y(t) / 4;
         const std::string label = TickLabel(t, step);
         grid.text(left - 1 - static_cast<int>(label.size()), row, label);
-        grid.at(left - 1, row).text = "┤";
+        grid.at(left - 1, row).text = g.tick;
     }
 
     if (single) {
@@ -153,7 +184,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
             const auto i = static_cast<size_t>(c);
             if (cellHigh[i] < cellLow[i]) continue;
             for (int row = scale.y(cellHigh[i]) / 4; row <= scale.y(cellLow[i]) / 4; ++row) {
-                grid.at(left + c, top + row) = {"│", "2"};
+                grid.at(left + c, top + row) = {g.range, "2"};
             }
         }
         // The close as a line of dots.
@@ -176,7 +207,8 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
         for (int row = 0; row < priceRows; ++row) {
             for (int c = 0; c < plotColumns; ++c) {
                 if (unsigned bits = dots[static_cast<size_t>(row * plotColumns + c)]; bits != 0) {
-                    grid.at(left + c, top + row) = {Braille(bits), "1;36"};
+                    grid.at(left + c, top + row) = {g.closeMark ? g.closeMark : Braille(bits),
+                                                    "1;36"};
                 }
             }
         }
@@ -185,13 +217,13 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
             const int base = top + priceRows;
             grid.text(left - 1 - static_cast<int>(ShortVolume(data.volumeHi).size()), base,
                       ShortVolume(data.volumeHi));
-            for (int r = 0; r < volumeRows; ++r) grid.at(left - 1, base + r).text = "│";
+            for (int r = 0; r < volumeRows; ++r) grid.at(left - 1, base + r).text = g.axis;
             for (int c = 0; c < plotColumns; ++c) {
                 const double part = cellVolume[static_cast<size_t>(c)] / data.volumeHi;
                 int eighths = static_cast<int>(std::lround(part * volumeRows * 8));
                 if (eighths == 0 && part > 0) eighths = 1;
                 for (int r = volumeRows - 1; r >= 0 && eighths > 0; --r, eighths -= 8) {
-                    grid.at(left + c, base + r) = {kBlocks[std::min(eighths, 8)], "34"};
+                    grid.at(left + c, base + r) = {g.blocks[std::min(eighths, 8)], "34"};
                 }
             }
         }
@@ -199,7 +231,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
         // Each issue's closes with its own mark, from one day to the next
         // without gaps.
         for (size_t i = 0; i < data.series.size(); ++i) {
-            const Cell mark{kMarks[i % std::size(kMarks)], kColours[i % std::size(kColours)]};
+            const Cell mark{g.marks[i % kMarkCount], kColours[i % kMarkCount]};
             const std::vector<Point>& points = data.series[i].points;
             for (size_t k = 0; k < points.size(); ++k) {
                 const int c1 = scale.x(points[k].day) / 2, r1 = scale.y(points[k].close) / 4;
@@ -215,8 +247,8 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
 
     // The date axis: ticks under the dates written below it.
     const int axis = size.rows - 2;
-    grid.at(left - 1, axis).text = "└";
-    for (int c = 0; c < plotColumns; ++c) grid.at(left + c, axis).text = "─";
+    grid.at(left - 1, axis).text = g.corner;
+    for (int c = 0; c < plotColumns; ++c) grid.at(left + c, axis).text = g.rule;
     constexpr int kLabel = 10;  // YYYY-MM-DD
     const int labels = std::max(1, (plotColumns + 2) / (kLabel + 4));
     for (int k = 0; k < labels; ++k) {
@@ -224,7 +256,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
         const int32_t day =
             data.firstDay + static_cast<int32_t>(std::lround(double(c * 2) / (plotColumns * 2 - 1) *
                                                              (data.lastDay - data.firstDay)));
-        grid.at(left + c, axis).text = "┬";
+        grid.at(left + c, axis).text = g.dateTick;
         grid.text(left + c, axis + 1, quotes::IsoDate(std::min(day, data.lastDay)));
     }
 

@@ -27,8 +27,17 @@ namespace host {
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kLeave[] = "\x1b(B\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Meta and Alt as Esc before the key (xterm's modes 1036 and 1039), so that
+// Alt+1 arrives as Esc 1 and not as the 8-bit character 0xB1. The terminal's
+// own setting is saved (XTSAVE) on the way in; on the way out the modes are
+// reset, for a terminal that cannot restore them, and then restored (XTRESTORE)
+// where it can.
+constexpr char kEnter[] =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"
+    "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr char kLeave[] =
+    "\x1b(B\x1b[0m\x1b[?25h\x1b[?7h"
+    "\x1b[?1036l\x1b[?1039l\x1b[?1036r\x1b[?1039r\x1b[?1049l";
 constexpr char kShapeReset[] = "\x1b[0 q";
 
 struct RestoreState {
@@ -37,7 +46,7 @@ struct RestoreState {
     int termiosFd = -1;
     bool haveTermios = false;
     termios saved{};
-    char bytes[64] = {};
+    char bytes[128] = {};
     size_t length = 0;
     int wakeFd = -1;                   // write end of the SIGWINCH pipe
     volatile sig_atomic_t ending = 0;  // the first ending signal received
@@ -153,6 +162,24 @@ bool TerminalHasColours(std::string_view term, std::string_view colorterm) {
         if (term == t) return false;
     }
     return true;
+}
+
+ColourDepth ColourDepthFor(std::string_view term, std::string_view colorterm) {
+    if (colorterm == "truecolor" || colorterm == "24bit") return ColourDepth::Direct;
+    if (term.find("256col") != std::string_view::npos) return ColourDepth::Cube256;
+    return ColourDepth::Ansi16;
+}
+
+// The cube's levels are 0, 95, 135, 175, 215 and 255 on each axis; the
+// nearest colour has the nearest level on each.
+uint8_t NearestCubeColour(uint32_t rgb) {
+    auto level = [](uint32_t v) {
+        if (v < 48) return 0u;
+        if (v < 115) return 1u;
+        return std::min(5u, (v - 35) / 40);
+    };
+    return static_cast<uint8_t>(16 + 36 * level((rgb >> 16) & 0xFF) + 6 * level((rgb >> 8) & 0xFF) +
+                                level(rgb & 0xFF));
 }
 
 TerminalBackend::TerminalBackend(TerminalOptions options) : options_(options) {
@@ -443,18 +470,41 @@ void Param(std::string& params, int& state, int want, int on, int off) {
 }
 }  // namespace
 
+// The SGR parameters of PC colour c as the foreground (38) or background (48).
+void TerminalBackend::appendColour(std::string& params, int c, bool background) const {
+    if (!params.empty()) params += ';';
+    const uint32_t rgb = kVgaPalette[static_cast<size_t>(c)];
+    switch (options_.colours) {
+        case ColourDepth::Direct:
+            params += background ? "48;2;" : "38;2;";
+            AppendNumber(params, static_cast<int>((rgb >> 16) & 0xFF));
+            params += ';';
+            AppendNumber(params, static_cast<int>((rgb >> 8) & 0xFF));
+            params += ';';
+            AppendNumber(params, static_cast<int>(rgb & 0xFF));
+            return;
+        case ColourDepth::Cube256:
+            params += background ? "48;5;" : "38;5;";
+            AppendNumber(params, NearestCubeColour(rgb));
+            return;
+        case ColourDepth::Ansi16:
+            break;
+    }
+    const int base = background ? 40 : (c < 8 ? 30 : 90);
+    AppendNumber(params, base + kAnsiOfPc[static_cast<size_t>(c & 7)]);
+}
+
 void TerminalBackend::setColourPen(uint8_t attr) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
     const int blink = (attr & 0x80) ? 1 : 0;
     std::string params;
     if (pen_.fg != fg) {
-        AppendNumber(params, (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7]);
+        appendColour(params, fg, false);
         pen_.fg = fg;
     }
     if (pen_.bg != bg) {
-        if (!params.empty()) params += ';';
-        AppendNumber(params, 40 + kAnsiOfPc[bg]);
+        appendColour(params, bg, true);
         pen_.bg = bg;
     }
     Param(params, pen_.blink, blink, 5, 25);
@@ -650,6 +700,26 @@ void TerminalBackend::sleepMillis(int ms) {
 
 // ---------------------------------------------------------------------------
 
+std::string LocaleCodeset() {
+    std::string codeset;
+    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
+        codeset = ::nl_langinfo_l(CODESET, locale);
+        ::freelocale(locale);
+        return codeset;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        const std::string_view value = v ? std::string_view(v) : std::string_view();
+        if (value.empty()) continue;
+        const bool utf8 = value.find("UTF-8") != std::string_view::npos ||
+                          value.find("utf8") != std::string_view::npos ||
+                          value.find("utf-8") != std::string_view::npos;
+        if (utf8) codeset = "UTF-8";
+        break;
+    }
+    return codeset;
+}
+
 std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     auto env = [](const char* name) -> std::string_view {
         const char* v = std::getenv(name);
@@ -657,28 +727,11 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
     };
     TerminalOptions options;
     const std::string_view term = env("TERM");
+    const std::string_view colorterm = env("COLORTERM");
     options.mono =
-        settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, env("COLORTERM"));
-    // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), asked
-    // without changing the program's own locale.
-    // A locale that is named but not installed still tells its character set
-    // by its name.
-    std::string codeset;
-    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
-        codeset = ::nl_langinfo_l(CODESET, locale);
-        ::freelocale(locale);
-    } else {
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const std::string_view value = env(name);
-            if (value.empty()) continue;
-            const bool utf8 = value.find("UTF-8") != std::string_view::npos ||
-                              value.find("utf8") != std::string_view::npos ||
-                              value.find("utf-8") != std::string_view::npos;
-            codeset = utf8 ? "UTF-8" : "";
-            break;
-        }
-    }
-    options.charset = CharsetFor(codeset, term);
+        settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, colorterm);
+    options.colours = ColourDepthFor(term, colorterm);
+    options.charset = CharsetFor(LocaleCodeset(), term);
     // The Linux console takes no DECSCUSR.
     options.cursorShapes = term.rfind("linux", 0) != 0;
     return std::make_unique<TerminalBackend>(options);

@@ -2,12 +2,16 @@
 //
 // The active page is drawn on the alternate screen in UTF-8, by difference:
 // only cells that changed are sent, with as few cursor moves and colour
-// changes as will do. PC colours become the 16 ANSI colours (PC colour c is
-// ANSI colour [0,4,2,6,1,5,3,7][c & 7], bright for c >= 8; attribute bit 7 is
-// blink). A monochrome display shows attributes as a monochrome monitor does:
+// changes as will do. PC colours are sent as the VGA palette's colours where
+// the terminal takes 24-bit colours, as the nearest colours of the 256-colour
+// cube where it has 256, and else as the 16 ANSI colours (PC colour c is ANSI
+// colour [0,4,2,6,1,5,3,7][c & 7], bright for c >= 8); attribute bit 7 is
+// blink. A monochrome display shows attributes as a monochrome monitor does:
 // 07h normal, 0Fh bright, 70h reverse, 01h underline (see MonoLookOf).
 //
-// Input is read in raw mode and decoded by KeyDecoder. Waiting for a key
+// Input is read in raw mode and decoded by KeyDecoder; the terminal is asked
+// to send Alt and Meta as Esc before the key (xterm's modes 1036 and 1039),
+// so Alt+1 comes as Esc 1 and not as an 8-bit character. Waiting for a key
 // sleeps in poll(), so a program at a menu costs no CPU. A terminal smaller
 // than 80 x 25 gets a notice until it is made larger, and the keys typed
 // meanwhile wait until the screen shows again. The terminal is put
@@ -40,11 +44,17 @@ struct Settings;
 // stand-ins (see narrow_glyphs.h), or ASCII alone.
 enum class Charset { Utf8, LineDrawing, Ascii };
 
+// How the PC colours reach a colour terminal: as the 16 ANSI colours (which
+// the terminal draws from a palette of its own), as the nearest colours of the
+// 256-colour cube (SGR 38;5;n), or as 24-bit colours (SGR 38;2;r;g;b).
+enum class ColourDepth { Ansi16, Cube256, Direct };
+
 struct TerminalOptions {
     int inFd = 0;
     int outFd = 1;
     // Monochrome display: settings, NO_COLOR, or a terminal without colours.
     bool mono = false;
+    ColourDepth colours = ColourDepth::Ansi16;
     // Raw mode, the alternate screen and the restore on exit(); without it
     // the backend only reads and writes (tests on pipes).
     bool takeOver = true;
@@ -77,6 +87,20 @@ MonoLook MonoLookOf(uint8_t attr);
 // ANSI colour index of a PC colour (0-7).
 inline constexpr std::array<uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC colours as the VGA palette draws them (0xRRGGBB).
+inline constexpr std::array<uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of the 256-colour cube (16-231) nearest to a 0xRRGGBB colour.
+uint8_t NearestCubeColour(uint32_t rgb);
+
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as
+// nl_langinfo(CODESET) names it, asked without changing the program's own
+// locale. A locale that is named but not installed tells it by its name
+// ("UTF-8" for a name with UTF-8 in it, else empty).
+std::string LocaleCodeset();
+
 // The charset for a locale's character set (nl_langinfo(CODESET)) and TERM:
 // UTF-8 when the locale has it, else the line-drawing set unless the
 // terminal is a dumb one.
@@ -84,6 +108,11 @@ Charset CharsetFor(std::string_view codeset, std::string_view term);
 
 // Whether a terminal of this TERM (and COLORTERM) shows colours.
 bool TerminalHasColours(std::string_view term, std::string_view colorterm);
+
+// The colours a colour terminal takes: 24-bit ones when COLORTERM is
+// "truecolor" or "24bit", the 256 colours when TERM names them (such as
+// xterm-256color), else the 16 ANSI colours.
+ColourDepth ColourDepthFor(std::string_view term, std::string_view colorterm);
 
 // Notice shown while the terminal is too small (short lines, so that they fit
 // on a narrow one), with the present size between them.
@@ -135,6 +164,7 @@ class TerminalBackend : public Backend {
     void moveTo(int row, int col);
     void setPen(uint8_t attr);
     void setColourPen(uint8_t attr);
+    void appendColour(std::string& params, int c, bool background) const;
     void setMonoPen(uint8_t attr);
     void putGlyph(uint8_t ch);
     void selectLineSet(bool on);

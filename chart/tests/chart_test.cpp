@@ -98,52 +98,88 @@ TEST(ChartScale, SeveralIssuesAreComparedFromOneHundred) {
     EXPECT_FALSE(MakeChartData({clipped}, none));
 }
 
+// Both forms of the chart: UTF-8 (the close in braille, U+2800-28FF: E2 A0-A3
+// ..; block bars) and ASCII, where the character set is not UTF-8.
+struct Form {
+    ChartGlyphs glyphs;
+    const char* close;       // what a cell of the close line begins with
+    const char* fullVolume;  // a full cell of a volume bar
+    const char* axes;        // the date axis begins with these
+    const char* legend;      // the marks of two compared issues
+    const char* firstMark;
+    const char* secondMark;
+};
+const Form kForms[] = {
+    {ChartGlyphs::Utf8, "\xE2\xA0", "█", "└┬──", "• UP  + DOWN", "•", "+"},
+    {ChartGlyphs::Ascii, "*", "#", "++--", "@ UP  & DOWN", "@", "&"},
+};
+
+bool AllAscii(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        for (char c : l) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        }
+    }
+    return true;
+}
+
 TEST(TerminalChart, FitsEverySizeAndRisesToTheRight) {
     const ChartData data = Data({Rising("ACME", 100, 0.1)});
-    for (TerminalSize size :
-         {TerminalSize{80, 24}, TerminalSize{132, 42}, TerminalSize{40, 12}, TerminalSize{20, 5}}) {
-        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
-        const std::vector<std::string> lines = DrawTerminalChart(data, size, false);
-        const TerminalSize drawn{std::max(size.columns, kSmallestChart.columns),
-                                 std::max(size.rows, kSmallestChart.rows)};
-        ASSERT_EQ(static_cast<int>(lines.size()), drawn.rows);
-        for (const std::string& line : lines) {
-            EXPECT_LE(Cells(line), drawn.columns) << line;
-            EXPECT_EQ(line.find('\033'), std::string::npos) << "no colour asked for";
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.glyphs == ChartGlyphs::Utf8 ? "UTF-8" : "ASCII");
+        for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{132, 42}, TerminalSize{40, 12},
+                                  TerminalSize{20, 5}}) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+            const std::vector<std::string> lines =
+                DrawTerminalChart(data, size, false, form.glyphs);
+            const TerminalSize drawn{std::max(size.columns, kSmallestChart.columns),
+                                     std::max(size.rows, kSmallestChart.rows)};
+            ASSERT_EQ(static_cast<int>(lines.size()), drawn.rows);
+            for (const std::string& line : lines) {
+                EXPECT_LE(Cells(line), drawn.columns) << line;
+                EXPECT_EQ(line.find('\033'), std::string::npos) << "no colour asked for";
+            }
+            EXPECT_EQ(AllAscii(lines), form.glyphs == ChartGlyphs::Ascii);
+            EXPECT_TRUE(lines.front().starts_with("ACME  2023-01-01 to 2023-12-31"));
+            EXPECT_NE(lines.back().find("2023-01-01"), std::string::npos) << lines.back();
+            EXPECT_NE(lines[lines.size() - 2].find(form.axes), std::string::npos);
+            // The close line is lowest at the left and highest at the right.
+            int leftRow = -1, rightRow = -1;
+            for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+                const std::string& l = lines[static_cast<size_t>(row)];
+                const size_t first = l.find(form.close);
+                if (first == std::string::npos) continue;
+                if (rightRow < 0) rightRow = row;
+                leftRow = row;
+            }
+            ASSERT_GE(rightRow, 1);
+            EXPECT_GT(leftRow, rightRow);
+            const auto& top = lines[static_cast<size_t>(rightRow)];
+            const auto& bottom = lines[static_cast<size_t>(leftRow)];
+            EXPECT_GT(top.find(form.close), bottom.find(form.close)) << top << "\n" << bottom;
         }
-        EXPECT_TRUE(lines.front().starts_with("ACME  2023-01-01 to 2023-12-31"));
-        EXPECT_NE(lines.back().find("2023-01-01"), std::string::npos) << lines.back();
-        // The close line (braille, U+2800-28FF: E2 A0-A3 ..) is lowest at the
-        // left and highest at the right.
-        int leftRow = -1, rightRow = -1;
-        for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
-            const std::string& l = lines[static_cast<size_t>(row)];
-            const size_t first = l.find("\xE2\xA0");
-            if (first == std::string::npos) continue;
-            if (rightRow < 0) rightRow = row;
-            leftRow = row;
-        }
-        ASSERT_GE(rightRow, 1);
-        EXPECT_GT(leftRow, rightRow);
-        const auto& top = lines[static_cast<size_t>(rightRow)];
-        const auto& bottom = lines[static_cast<size_t>(leftRow)];
-        EXPECT_GT(top.find("\xE2\xA0"), bottom.find("\xE2\xA0")) << top << "\n" << bottom;
+        // Volume bars under the prices; colour only when asked for.
+        const std::vector<std::string> coloured =
+            DrawTerminalChart(data, {80, 24}, true, form.glyphs);
+        std::string all;
+        for (const std::string& l : coloured) all += l + "\n";
+        EXPECT_NE(all.find(form.fullVolume), std::string::npos);
+        EXPECT_NE(all.find("\033[1;36m"), std::string::npos);
+        EXPECT_EQ(AllAscii(coloured), form.glyphs == ChartGlyphs::Ascii);
     }
-    // Volume bars under the prices; colour only when asked for.
-    const std::vector<std::string> coloured = DrawTerminalChart(data, {80, 24}, true);
-    std::string all;
-    for (const std::string& l : coloured) all += l + "\n";
-    EXPECT_NE(all.find("█"), std::string::npos);
-    EXPECT_NE(all.find("\033[1;36m"), std::string::npos);
 }
 
 TEST(TerminalChart, ComparedIssuesHaveTheirOwnMarks) {
-    const std::vector<std::string> lines =
-        DrawTerminalChart(Data({Rising("UP", 50, 0.1), Rising("DOWN", 50, -0.1)}), {80, 24}, false);
-    EXPECT_NE(lines.front().find("• UP  + DOWN"), std::string::npos) << lines.front();
-    // UP ends at the top right, DOWN at the bottom right.
-    EXPECT_NE(lines[1].find("•"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[lines.size() - 3].find("+"), std::string::npos);
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.glyphs == ChartGlyphs::Utf8 ? "UTF-8" : "ASCII");
+        const std::vector<std::string> lines = DrawTerminalChart(
+            Data({Rising("UP", 50, 0.1), Rising("DOWN", 50, -0.1)}), {80, 24}, false, form.glyphs);
+        EXPECT_NE(lines.front().find(form.legend), std::string::npos) << lines.front();
+        // UP ends at the top right, DOWN at the bottom right.
+        EXPECT_NE(lines[1].find(form.firstMark), std::string::npos) << lines[1];
+        EXPECT_NE(lines[lines.size() - 3].find(form.secondMark), std::string::npos);
+        EXPECT_EQ(AllAscii(lines), form.glyphs == ChartGlyphs::Ascii);
+    }
 }
 
 TEST(SvgChart, IsStandaloneAndDescribesItself) {

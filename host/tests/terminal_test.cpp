@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -43,6 +46,12 @@ std::string Visible(std::string_view out) {
     }
     return text;
 }
+
+// Meta and Alt as Esc before the key while the program runs (xterm's modes
+// 1036 and 1039, the terminal's own setting saved first), and the terminal's
+// setting back afterwards: reset, then restored where the terminal can.
+constexpr std::string_view kEscKeysOn = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr std::string_view kEscKeysBack = "\x1b[?1036l\x1b[?1039l\x1b[?1036r\x1b[?1039r";
 
 // The SGR parameters sent between the screen clear and the first glyph.
 std::string FirstCellSgr(const std::string& out) {
@@ -125,7 +134,10 @@ TEST(Terminal, RawModeAndAlternateScreenUntilDestroyed) {
         const termios raw = pty.modes();
         EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
         EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
-        EXPECT_NE(Drain(pty.master).find("\x1b[?1049h"), std::string::npos);
+        const std::string start = Drain(pty.master);
+        EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_NE(start.find(kEscKeysOn), std::string::npos) << ::testing::PrintToString(start);
+        EXPECT_EQ(start.find(kEscKeysBack), std::string::npos);
     }
     const termios back = pty.modes();
     EXPECT_TRUE(back.c_lflag & ECHO);
@@ -133,6 +145,8 @@ TEST(Terminal, RawModeAndAlternateScreenUntilDestroyed) {
     const std::string out = Drain(pty.master);
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find(kEscKeysOn), std::string::npos);
 }
 
 TEST(Terminal, FirstFrameDrawsAllThenOnlyWhatChanged) {
@@ -224,6 +238,90 @@ TEST(Terminal, PcColoursBecomeAnsiColours) {
     }
 }
 
+// Where the terminal takes more than 16 colours, the PC colours are sent as
+// the VGA palette draws them (24-bit), or as the nearest colours of the
+// 256-colour cube; blink stays SGR 5.
+TEST(Terminal, PcColoursAsVgaColoursOnTerminalsWithMore) {
+    const struct {
+        const char* rgb;  // the VGA colour
+        int cube;         // its nearest in the 256-colour cube
+    } vga[16] = {
+        {"0;0;0", 16},      {"0;0;170", 19},     {"0;170;0", 34},     {"0;170;170", 37},
+        {"170;0;0", 124},   {"170;0;170", 127},  {"170;85;0", 130},   {"170;170;170", 145},
+        {"85;85;85", 59},   {"85;85;255", 63},   {"85;255;85", 83},   {"85;255;255", 87},
+        {"255;85;85", 203}, {"255;85;255", 207}, {"255;255;85", 227}, {"255;255;255", 231},
+    };
+    auto sgrOf = [&](ColourDepth depth, int fg, int bg) {
+        if (depth == ColourDepth::Direct) {
+            return std::string("38;2;") + vga[fg].rgb + ";48;2;" + vga[bg].rgb;
+        }
+        return "38;5;" + std::to_string(vga[fg].cube) + ";48;5;" + std::to_string(vga[bg].cube);
+    };
+    for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Cube256}) {
+        struct Case {
+            uint8_t attr;
+            std::string sgr;
+        };
+        std::vector<Case> cases;
+        for (int c = 0; c < 16; ++c) cases.push_back({static_cast<uint8_t>(c), sgrOf(depth, c, 0)});
+        for (int c = 1; c < 8; ++c) {
+            cases.push_back({static_cast<uint8_t>(c << 4 | 0x0F), sgrOf(depth, 15, c)});
+        }
+        cases.push_back({0x9F, sgrOf(depth, 15, 1) + ";5"});
+        cases.push_back({0xE0, sgrOf(depth, 0, 6) + ";5"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(depth) << " attr "
+                                              << static_cast<int>(c.attr));
+            Pipe pipe;
+            TerminalOptions o = IntoPipe(pipe);
+            o.colours = depth;
+            TerminalBackend t(o);
+            TextScreen s;
+            s.put(0, 0, 0, 'A', c.attr);
+            t.present(s);
+            EXPECT_EQ(FirstCellSgr(Drain(pipe.read())), c.sgr);
+        }
+    }
+    // The marked files and the bar of a panel, drawn by difference: only the
+    // colour that changes is sent.
+    Pipe pipe;
+    TerminalOptions o = IntoPipe(pipe);
+    o.colours = ColourDepth::Direct;
+    TerminalBackend t(o);
+    TextScreen s;
+    s.put(0, 0, 0, 'A', 0x17);
+    s.put(0, 0, 1, 'B', 0x1F);
+    s.put(0, 0, 2, 'C', 0x78);
+    t.present(s);
+    const std::string out = Drain(pipe.read());
+    EXPECT_NE(out.find("\x1b[38;2;170;170;170;48;2;0;0;170mA\x1b[38;2;255;255;255mB"
+                       "\x1b[38;2;85;85;85;48;2;170;170;170mC"),
+              std::string::npos)
+        << ::testing::PrintToString(out);
+}
+
+TEST(Terminal, ColourDepthByTermAndColorterm) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
+        {"xterm", "truecolor", ColourDepth::Direct},
+        {"xterm-256color", "24bit", ColourDepth::Direct},
+        {"tmux-256color", "truecolor", ColourDepth::Direct},
+        {"xterm-256color", "", ColourDepth::Cube256},
+        {"screen-256color", "", ColourDepth::Cube256},
+        {"xterm-256color", "yes", ColourDepth::Cube256},
+        {"xterm", "", ColourDepth::Ansi16},
+        {"linux", "", ColourDepth::Ansi16},
+        {"xterm-color", "", ColourDepth::Ansi16},
+        {"rxvt-unicode", "1", ColourDepth::Ansi16},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColourDepthFor(c.term, c.colorterm), c.depth) << c.term << " " << c.colorterm;
+    }
+}
+
 TEST(Terminal, MonochromeShowsAttributesAsAMonoMonitor) {
     const struct {
         uint8_t attr;
@@ -294,6 +392,50 @@ TEST(Terminal, CharsetByLocaleAndTerm) {
     EXPECT_EQ(CharsetFor("ISO-8859-1", "linux"), Charset::LineDrawing);
     EXPECT_EQ(CharsetFor("ANSI_X3.4-1968", "dumb"), Charset::Ascii);
     EXPECT_EQ(CharsetFor("", ""), Charset::Ascii);
+}
+
+// The locale's character set as the terminal and tally-chart take it: the
+// variables in their order, a locale not installed by its name.
+TEST(Terminal, LocaleCodesetFromTheEnvironment) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i) {
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    }
+    const struct {
+        const char* values[3];  // LC_ALL, LC_CTYPE, LANG; nullptr unset
+        bool utf8;
+    } cases[] = {
+        {{"C", nullptr, nullptr}, false},
+        {{nullptr, nullptr, "C"}, false},
+        {{nullptr, nullptr, nullptr}, false},
+        {{"C.UTF-8", nullptr, nullptr}, true},
+        {{nullptr, nullptr, "C.UTF-8"}, true},
+        {{"C", nullptr, "C.UTF-8"}, false},
+        {{nullptr, "C.UTF-8", "C"}, true},
+        {{nullptr, "C", "C.UTF-8"}, false},
+        {{"xx_YY.UTF-8", nullptr, nullptr}, true},
+        {{nullptr, nullptr, "xx_YY.utf8"}, true},
+        {{"xx_YY.ISO-8859-1", nullptr, "C.UTF-8"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (int i = 0; i < 3; ++i) {
+            if (c.values[i]) {
+                ::setenv(names[i], c.values[i], 1);
+                label += std::string(names[i]) + "=" + c.values[i] + " ";
+            } else {
+                ::unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(CharsetFor(LocaleCodeset(), "xterm") == Charset::Utf8, c.utf8) << label;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }
 
 TEST(Terminal, MonoLookTable) {
@@ -492,6 +634,8 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     const std::string handed = Drain(pty.master);
     EXPECT_NE(handed.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos) << "cursor shown for the child";
+    EXPECT_NE(handed.find(kEscKeysBack), std::string::npos) << "the child gets the keys as before";
+    EXPECT_EQ(handed.find(kEscKeysOn), std::string::npos);
     // The title is the marker while the child runs, and the old one comes back.
     EXPECT_LT(handed.find("\x1b[?1049l"), handed.find("\x1b[22;2t\x1b]2;TALLY\x07"));
     t.present(s);
@@ -503,6 +647,8 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     EXPECT_NE(out.find("\x1b[23;2t"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(Visible(out).find('Z'), std::string::npos) << "redrawn in full";
+    EXPECT_NE(out.find(kEscKeysOn), std::string::npos) << "and the keys with Esc again";
+    EXPECT_EQ(out.find(kEscKeysBack), std::string::npos);
 }
 
 // The terminal is restored however the program ends: a signal that ends it,
@@ -555,6 +701,8 @@ void RunChildAndEnd(Ending ending) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     std::string out = Drain(pty.master);
     EXPECT_FALSE(pty.modes().c_lflag & ECHO);
+    EXPECT_NE(out.find(kEscKeysOn), std::string::npos);
+    const size_t started = out.size();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     const int sig = SignalOf(ending);
     if (ending != Ending::Exit) ::kill(child, sig);
@@ -563,7 +711,8 @@ void RunChildAndEnd(Ending ending) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ending == Ending::Exit ? 3 : 128 + sig);
     out += Drain(pty.master);
-    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?1049l", started), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack, started), std::string::npos) << ::testing::PrintToString(out);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
     EXPECT_TRUE(pty.modes().c_lflag & ICANON);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
@@ -602,7 +751,9 @@ TEST(Terminal, ASecondSignalEndsAProgramThatDoesNotLook) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_NE(Drain(pty.master).find("\x1b[?1049l"), std::string::npos);
+    const std::string out = Drain(pty.master);
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(out.find(kEscKeysBack), std::string::npos);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
     for (int fd : ready) ::close(fd);
 }

@@ -86,6 +86,20 @@ TEST_F(ChartToolTest, HelpVersionTerminalAndSvg) {
     ASSERT_EQ(run({"--color=never", "ACME.TKR"}), kChartOk);
     EXPECT_EQ(out_.str().find('\033'), std::string::npos);
 
+    // Braille and box characters in UTF-8, ASCII alone elsewhere.
+    const auto highBytes = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    EXPECT_GT(highBytes(out_.str()), 0);
+    EXPECT_NE(out_.str().find("\u2514\u252C"), std::string::npos);  // the axes' corner
+    env_.utf8 = false;
+    ASSERT_EQ(run({"ACME.TKR"}), kChartOk);
+    EXPECT_EQ(highBytes(out_.str()), 0);
+    EXPECT_NE(out_.str().find("++--"), std::string::npos);
+    EXPECT_NE(out_.str().find('*'), std::string::npos);
+    env_.utf8 = true;
+
     ASSERT_EQ(run({"--svg", "out.svg", "ACME.TKR", "ACME.TKR"}), kChartOk);
     EXPECT_EQ(out_.str(), "");
     EXPECT_NE(tmp_.read("out.svg").find("<title id=\"title\">ACME, ACME  1991-01-02 to 1991-01-03"),
