@@ -22,17 +22,19 @@ void Report(const exchange::ImportResult& r, std::ostream& out) {
 
 int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
               const std::string& fullName, const std::filesystem::path& tkrFolder,
-              std::ostream& out, std::ostream& err) {
+              std::ostream& out, std::ostream& err, const std::function<bool()>& stop) {
     std::vector<exchange::ImportResult> results;
     if (symbol) {
         results.emplace_back();
-        exchange::ImportCsvFile(source, tkrFolder, *symbol, fullName, results.back());
+        (void)exchange::ImportCsvFile(source, tkrFolder, *symbol, fullName, results.back(), stop);
     } else {
-        exchange::ImportCsvFolder(source, tkrFolder, results);
+        (void)exchange::ImportCsvFolder(source, tkrFolder, results, stop);
     }
     int code = 0;
     for (const exchange::ImportResult& r : results) {
-        if (!r.error.empty()) {
+        if (r.stopped) {
+            err << kProgram << ": " << r.error << '\n';
+        } else if (!r.error.empty()) {
             err << kProgram << ": " << r.error << '\n';
             code = 1;
         } else {
@@ -43,11 +45,12 @@ int ImportCsv(const std::filesystem::path& source, const std::optional<std::stri
 }
 
 int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostream& out,
-         std::ostream& err) {
+         std::ostream& err, const std::function<bool()>& stop) {
     int code = 0;
     for (const std::filesystem::path& file : files) {
+        if (stop && stop()) break;
         exchange::TidyResult r;
-        if (!exchange::TidyTkrFile(file, !check, r)) {
+        if (!exchange::TidyTkrFile(file, !check, r, stop)) {
             err << kProgram << ": " << r.error << '\n';
             code = 1;
             continue;

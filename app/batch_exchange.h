@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -19,16 +20,18 @@ inline constexpr int kBatchTidyWouldRemove = 3;
 // --import-csv: a CSV file for the issue `symbol`, or a folder of them (each
 // named by its file), into the TKR folder. Reports each file on `out`, each
 // failure on `err`. Returns the exit code: 0, or 1 when a file could not be
-// imported.
+// imported. `stop` (a signal came) ends it with the files as they were; the
+// caller gives the signal's exit code.
 int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
               const std::string& fullName, const std::filesystem::path& tkrFolder,
-              std::ostream& out, std::ostream& err);
+              std::ostream& out, std::ostream& err, const std::function<bool()>& stop = {});
 
 // --tidy: every file tidied (or, with `check`, its repeated lines reported).
 // Returns 0, 1 when a file could not be read or replaced, or
-// kBatchTidyWouldRemove when checking found lines to remove.
+// kBatchTidyWouldRemove when checking found lines to remove. `stop` as for
+// ImportCsv.
 int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostream& out,
-         std::ostream& err);
+         std::ostream& err, const std::function<bool()>& stop = {});
 
 // --xlsx and --csv: each issue's listing files, written when its table is
 // finished (an issue discarded after Esc writes none).

@@ -601,6 +601,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.xlsxDir);
     absolute(parsed.csvDir);
     absolute(parsed.importCsv);
+    // The signal that stopped the tool (0: none), and the question the
+    // import and the tidy ask between their steps.
+    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
+    const std::function<bool()> stopped = [&] { return signalled() != 0; };
 
     std::vector<fs::path> logFiles, tkrFiles;
     if (std::string problem;
@@ -612,7 +616,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kProgram << ": " << why << '\n';
         return kBatchRefused;
     }
-    if (parsed.tidy) return Tidy(tkrFiles, parsed.check, out, err);
+    if (parsed.tidy) {
+        const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
     const bool importing = parsed.importCsv.has_value();
     const bool listings = parsed.xlsxDir || parsed.csvDir;
 
@@ -697,8 +704,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return kBatchFileError;
             }
         }
-        return ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""), tkrFolder,
-                         out, err);
+        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
+                                   tkrFolder, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
     }
 
     std::vector<Input> inputs;

@@ -7,9 +7,13 @@
 #include "exchange/csv_prices.h"
 #include "exchange/replace_file.h"
 #include "host/dos_fs.h"
+#include "host/output_folder.h"
 #include "quotes/history.h"
 #include "quotes/proclogs.h"
 #include "quotes/quote_date.h"
+#include "quotes/store_gate.h"
+#include "quotes/tkr_file.h"
+#include "quotes/tkr_journal.h"
 #include "quotes/tkr_writer.h"
 
 namespace exchange {
@@ -68,10 +72,59 @@ bool ReadExisting(const fs::path& file, std::string_view content, const std::str
     return true;
 }
 
+// A host path for a message: the DOS path `dosPath` of the folder's drive.
+std::string HostName(const host::DosFs& dos, const fs::path& folder, const std::string& dosPath) {
+    fs::path host;
+    if (dos.resolve(dosPath, host, true) == 0) return host.string();
+    return folder.string();
+}
+
+// Appends the lines to the TKR file (a new one begins with `header`) through
+// the folder's journal, then makes them durable; the file is left as it was
+// when anything fails or `stop` says so.
+bool AppendLines(host::DosFs& dos, quotes::StoreGate& gate, const std::string& dosPath,
+                 const std::vector<std::string>* header, const std::vector<std::string>& lines,
+                 const std::function<bool()>& stop, ImportResult& result) {
+    host::OutputFolders out(dos);
+    quotes::TkrJournal journal;
+    quotes::TkrFile file;
+    auto failure = [&](const std::string& path, int16_t code, std::string_view what) {
+        result.error = HostName(dos, result.tkrFile.parent_path(), path) + ": " +
+                       std::string(what) + " (" + host::SystemErrorText(code) + ")";
+        return false;
+    };
+    if (int16_t code = file.open(out, dosPath, header != nullptr, journal)) {
+        return failure(dosPath, code, "cannot be written");
+    }
+    if (header != nullptr) {
+        for (const std::string& line : *header) file.lines().writeLine(line);
+    }
+    for (const std::string& line : lines) {
+        if (stop && stop()) {
+            result.stopped = true;
+            result.error = result.tkrFile.string() + ": left as it was (stopped)";
+            result.added = 0;
+            if (int16_t code = file.abandon()) {
+                return failure(dosPath, code, "cannot be cut back (the next run does it)");
+            }
+            return false;
+        }
+        file.priceLine(line);
+        if (file.failure() != 0) break;
+    }
+    if (int16_t code = file.finish()) return failure(dosPath, code, "cannot be written");
+    std::string failed;
+    if (int16_t code = gate.sync(failed)) return failure(failed, code, "cannot be made durable");
+    const std::string journalPath = "C:\\" + std::string(quotes::kJournalName);
+    if (int16_t code = journal.close()) return failure(journalPath, code, "cannot be cleared");
+    return true;
+}
+
 }  // namespace
 
 bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::string_view symbol,
-                   std::string_view fullName, ImportResult& result) {
+                   std::string_view fullName, ImportResult& result,
+                   const std::function<bool()>& stop) {
     result = {};
     result.source = csvFile;
     const std::string issue = Upper(symbol);
@@ -86,38 +139,52 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
         return false;
     }
 
-    // The TKR file as the processing run finds it: by the issue's file name,
-    // whatever the case of the name on the disk.
+    // The TKR folder as drive C:, taken through the gate before anything of
+    // it is read: a run that died there is rolled back first.
     std::error_code ec;
     if (!fs::is_directory(tkrFolder, ec)) {
         result.error = tkrFolder.string() + ": no such folder";
         return false;
     }
+    host::DosFs dos({{'C', fs::absolute(tkrFolder, ec)}});
+    quotes::StoreGate gate(dos);
+    std::string failed;
+    if (int16_t code = gate.take("C:\\", failed); code != 0) {
+        result.error = code == host::dos::kSharingViolation
+                           ? tkrFolder.string() + ": another run is using the folder"
+                           : HostName(dos, tkrFolder, failed) + ": cannot be put back after a " +
+                                 "run that died (" + host::SystemErrorText(code) + ")";
+        return false;
+    }
+
+    // The TKR file as the processing run finds it: by the issue's file name,
+    // whatever the case of the name on the disk.
     const std::vector<std::string> header = quotes::NewTkrHeaderLines(issue, fullName);
     const std::string fileName = quotes::IssueFileName(quotes::IssueName(header[2]));
-    host::DosFs dos({{'C', fs::absolute(tkrFolder, ec)}});
+    const std::string dosPath = "C:\\" + fileName + ".TKR";
     fs::path tkr;
-    if (dos.resolve("C:\\" + fileName + ".TKR", tkr, true) != 0)
-        tkr = tkrFolder / (fileName + ".TKR");
+    if (dos.resolve(dosPath, tkr, true) != 0) tkr = tkrFolder / (fileName + ".TKR");
     result.tkrFile = tkr;
     result.created = !fs::exists(fs::symlink_status(tkr, ec));
 
-    std::string content;
     Existing existing;
     if (!result.created) {
-        if (fs::is_symlink(fs::symlink_status(tkr, ec)) || !fs::is_regular_file(tkr, ec)) {
-            result.error = tkr.string() + ": is a symbolic link or not a regular file";
+        if (fs::is_symlink(fs::symlink_status(tkr, ec))) {
+            result.error = tkr.string() + ": is a symbolic link (not followed)";
             return false;
         }
+        if (!fs::is_regular_file(tkr, ec)) {
+            result.error = tkr.string() + ": is not a regular file";
+            return false;
+        }
+        std::string content;
         if (!ReadWholeFile(tkr, content, result.error) ||
             !ReadExisting(tkr, content, fileName, existing, result.error)) {
             return false;
         }
-        if (!content.empty() && content.back() != '\n') content += "\r\n";
-    } else {
-        for (const std::string& line : header) content += line + "\r\n";
     }
 
+    std::vector<std::string> lines;
     for (const CsvPriceRow& row : rows) {
         if (existing.days.count(row.prices.day) != 0) {
             ++result.alreadyThere;
@@ -129,20 +196,23 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
                            ": the row cannot be written as a price line";
             return false;
         }
-        content += line + "\r\n";
-        ++result.added;
+        lines.push_back(std::move(line));
     }
-    if (result.added == 0 && !result.created) return true;
-    return ReplaceFileContent(tkr, content, result.error);
+    result.added = lines.size();
+    if (lines.empty() && !result.created) return true;
+    return AppendLines(dos, gate, dosPath, result.created ? &header : nullptr, lines, stop,
+                       result);
 }
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
-                     std::vector<ImportResult>& results) {
+                     std::vector<ImportResult>& results, const std::function<bool()>& stop) {
     std::error_code ec;
     std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(csvFolder, ec)) {
-        const fs::path& p = entry.path();
-        if (Upper(p.extension().string()) == ".CSV" && entry.is_regular_file(ec)) {
+    fs::directory_iterator it(csvFolder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::error_code typeError;
+        if (Upper(p.extension().string()) == ".CSV" && it->is_regular_file(typeError)) {
             files.push_back(p);
         }
     }
@@ -156,8 +226,9 @@ bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
     std::sort(files.begin(), files.end());
     bool all = true;
     for (const fs::path& file : files) {
+        if (stop && stop()) break;
         ImportResult result;
-        all &= ImportCsvFile(file, tkrFolder, file.stem().string(), {}, result);
+        all &= ImportCsvFile(file, tkrFolder, file.stem().string(), {}, result, stop);
         results.push_back(std::move(result));
     }
     return all;

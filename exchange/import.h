@@ -4,11 +4,16 @@
 // header lines a capture would give it, naming the issue by its symbol.
 //
 // Dates the file holds already are not added again, so an import can be
-// repeated. The file is replaced whole (old lines and new), never left half
-// written.
+// repeated. The import writes through the store's gate (quotes/store_gate.h),
+// as a processing run does: the TKR folder locked (another writer holding it
+// refuses the import), put back after a run that died, the lines appended
+// through the folder's journal (a new file under a temporary name) and made
+// durable before the import says it is done. Stopped or failing, it leaves
+// the file as it was.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,20 +27,27 @@ struct ImportResult {
     size_t added = 0;               // price lines appended
     size_t alreadyThere = 0;        // rows whose date the file held already
     std::string error;              // why nothing was written; empty on success
+    bool stopped = false;           // stopped before its lines went in (a signal)
 };
 
 // Imports one CSV file for the issue `symbol` (upper-cased; it names the
 // issue and so the file: its first eight characters, as for captured
 // issues) into the TKR folder. `fullName` goes into a new file's issue
 // header. False, with result.error naming the file and the line, when the
-// CSV or the TKR file cannot be used; nothing is written then.
-bool ImportCsvFile(const std::filesystem::path& csvFile, const std::filesystem::path& tkrFolder,
-                   std::string_view symbol, std::string_view fullName, ImportResult& result);
+// CSV or the TKR file cannot be used; nothing is written then. `stop`,
+// asked between rows, ends the import with the file as it was (a signal).
+[[nodiscard]] bool ImportCsvFile(const std::filesystem::path& csvFile,
+                                 const std::filesystem::path& tkrFolder, std::string_view symbol,
+                                 std::string_view fullName, ImportResult& result,
+                                 const std::function<bool()>& stop = {});
 
 // Imports every *.csv file of a folder (any case, in name order), each as
 // the issue its file name names (IBM.csv is IBM). One result per file;
-// false when any failed (the others are imported all the same).
-bool ImportCsvFolder(const std::filesystem::path& csvFolder, const std::filesystem::path& tkrFolder,
-                     std::vector<ImportResult>& results);
+// false when any failed (the others are imported all the same, unless
+// `stop` says otherwise).
+[[nodiscard]] bool ImportCsvFolder(const std::filesystem::path& csvFolder,
+                                   const std::filesystem::path& tkrFolder,
+                                   std::vector<ImportResult>& results,
+                                   const std::function<bool()>& stop = {});
 
 }  // namespace exchange

@@ -2,35 +2,44 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "host/sys_calls.h"
+#include "host/temporaries.h"
+
 namespace exchange {
+
+namespace sys = host::sys;
 
 namespace {
 
+std::string Reason(int err) {
+    if (err == EFBIG) return "file too large for the file-size limit";
+    return std::strerror(err);
+}
+
 std::string Failure(const std::filesystem::path& file, std::string_view what, int err) {
-    return file.string() + ": " + std::string(what) + " (" + std::strerror(err) + ")";
+    return file.string() + ": " + std::string(what) + " (" + Reason(err) + ")";
 }
 
 }  // namespace
 
 ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+    if (fd_ >= 0) sys::Close(fd_);
+    if (!temporary_.empty() && !committed_) sys::Unlink(temporary_.c_str());
 }
 
 bool ReplacementFile::open(const std::filesystem::path& target, std::string& error) {
     target_ = target;
     struct stat st {};
     mode_t mode = 0644;
-    if (::lstat(target.c_str(), &st) == 0) {
+    if (sys::Lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            error = target.string() + ": is a symbolic link; it is not written through";
+            error = target.string() + ": is a symbolic link (not followed)";
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -42,17 +51,22 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
         error = Failure(target, "cannot be looked at", errno);
         return false;
     }
-    // A name of our own beside the target; O_EXCL never takes over one that
-    // is there, and the umask applies to a new file's permissions.
+    // A name of our own beside the target, marked as this process's, so that
+    // one left by a writer that died is known as such; O_EXCL never takes
+    // over one that is there, and the umask applies to a new file's
+    // permissions.
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path candidate =
-            folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                      "-" + std::to_string(attempt));
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            folder / host::TemporaryNameFor(target.filename().string(), std::to_string(attempt));
+        fd_ = sys::Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        mode);
         if (fd_ >= 0) {
             temporary_ = candidate;
-            if (st.st_mode != 0) ::fchmod(fd_, mode);  // the old file's, whatever the umask
+            if (st.st_mode != 0 && sys::Fchmod(fd_, mode) != 0) {  // the old file's, whatever the umask
+                error = Failure(target, "cannot create a temporary file beside it", errno);
+                return false;
+            }
             return true;
         }
         if (errno != EEXIST) break;
@@ -62,16 +76,15 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
 }
 
 const std::filesystem::path& ReplacementFile::handOver() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys::Close(fd_);
     fd_ = -1;
     return temporary_;
 }
 
 bool ReplacementFile::write(std::string_view data, std::string& error) {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd_, data.data(), data.size());
+        const ssize_t n = sys::Write(fd_, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
             error = Failure(target_, "cannot be written", errno);
             return false;
         }
@@ -83,25 +96,36 @@ bool ReplacementFile::write(std::string_view data, std::string& error) {
 bool ReplacementFile::commit(std::string& error) {
     if (fd_ < 0) {
         // Written by name by another writer: open it again to flush it.
-        fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd_ = sys::Open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) {
             error = Failure(target_, "was not written", errno);
             return false;
         }
     }
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = sys::Fsync(fd_) == 0;
     const int syncError = errno;
-    const bool closed = ::close(fd_) == 0;
+    sys::Close(fd_);
     fd_ = -1;
-    if (!synced || !closed) {
-        error = Failure(target_, "cannot be written", synced ? errno : syncError);
+    if (!synced) {
+        error = Failure(target_, "cannot be written", syncError);
         return false;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (sys::Rename(temporary_.c_str(), target_.c_str()) != 0) {
         error = Failure(target_, "cannot be replaced", errno);
         return false;
     }
     committed_ = true;
+    // The rename made durable too: the folder synced.
+    const std::filesystem::path folder =
+        target_.parent_path().empty() ? "." : target_.parent_path();
+    const int dir = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || sys::Fsync(dir) != 0) {
+        const int err = errno;
+        if (dir >= 0) sys::Close(dir);
+        error = Failure(target_, "was replaced, but its folder cannot be synced", err);
+        return false;
+    }
+    sys::Close(dir);
     return true;
 }
 
@@ -112,18 +136,25 @@ bool ReplaceFileContent(const std::filesystem::path& target, std::string_view co
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& content, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const int fd = sys::Open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = Failure(file, "cannot be read", errno);
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = Failure(file, "cannot be read", errno);
-        return false;
+    content.clear();
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            const int err = errno;
+            sys::Close(fd);
+            error = Failure(file, "cannot be read", err);
+            return false;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
     }
-    content = s.str();
+    sys::Close(fd);
     return true;
 }
 

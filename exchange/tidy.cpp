@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "exchange/replace_file.h"
+#include "host/dos_fs.h"
+#include "quotes/store_gate.h"
 #include "quotes/history.h"
 
 namespace exchange {
@@ -74,12 +76,27 @@ bool RecordsOf(std::string_view content, std::vector<quotes::HistoryQuote>& quot
 
 }  // namespace
 
-bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
+bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
+                 const std::function<bool()>& stop) {
     result = {};
     result.file = file;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        result.error = file.string() + ": is a symbolic link; it is not rewritten";
+        result.error = file.string() + ": is a symbolic link (not followed)";
+        return false;
+    }
+    // The file's folder through the gate, before the file is read: a run
+    // that died there is rolled back first. Only a tidy that changes the
+    // file needs it, but the check must read what the tidy would.
+    const fs::path folder = fs::absolute(file, ec).parent_path();
+    host::DosFs dos({{'C', folder}});
+    quotes::StoreGate gate(dos);
+    std::string failed;
+    if (int16_t code = gate.take("C:\\", failed); code != 0) {
+        result.error = code == host::dos::kSharingViolation
+                           ? folder.string() + ": another run is using the folder"
+                           : folder.string() + ": cannot be put back after a run that died (" +
+                                 host::SystemErrorText(code) + ")";
         return false;
     }
     std::string content;
@@ -130,9 +147,22 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result) {
             file.string() + ": left as it is: without its repeated lines it would read differently";
         return false;
     }
+    if (stop && stop()) {
+        result.stopped = true;
+        result.error = file.string() + ": left as it was (stopped)";
+        return false;
+    }
     result.backup = fs::path(file.string() + ".BAK");
-    return ReplaceFileContent(result.backup, content, result.error) &&
-           ReplaceFileContent(file, tidied, result.error);
+    if (!ReplaceFileContent(result.backup, content, result.error) ||
+        !ReplaceFileContent(file, tidied, result.error)) {
+        return false;
+    }
+    if (int16_t code = gate.sync(failed); code != 0) {
+        result.error = folder.string() + ": cannot be made durable (" +
+                       host::SystemErrorText(code) + ")";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace exchange

@@ -5,10 +5,14 @@
 //
 // The file is replaced whole, after the new content has been read back
 // through the capture parser and found to give exactly the records kept;
-// the old file is kept beside it as FILE.TKR.BAK.
+// the old file is kept beside it as FILE.TKR.BAK. The tidy goes through the
+// store's gate as every writer of TKR files does: the folder locked (another
+// writer holding it refuses the tidy) and put back after a run that died
+// before the file is read, and everything made durable before it says done.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,11 +30,14 @@ struct TidyResult {
     std::vector<RepeatedLine> repeated;
     size_t priceLines = 0;  // before tidying
     std::string error;
+    bool stopped = false;  // left as it was (a signal)
 };
 
 // Finds the repeated lines; with `apply`, removes them. Nothing is written
 // when nothing repeats. False with result.error when the file cannot be
-// read or replaced.
-bool TidyTkrFile(const std::filesystem::path& file, bool apply, TidyResult& result);
+// read or replaced. `stop`, asked before the file is replaced, leaves it as
+// it was (a signal).
+[[nodiscard]] bool TidyTkrFile(const std::filesystem::path& file, bool apply, TidyResult& result,
+                               const std::function<bool()>& stop = {});
 
 }  // namespace exchange

@@ -127,7 +127,7 @@ TEST_F(ImportTest, RefusalsWriteNothing) {
     fs::rename(tkr(), host("TKR/real.tkr"));
     fs::create_symlink(host("TKR/real.tkr"), tkr());
     EXPECT_FALSE(ImportCsvFile(csv_, host("TKR"), "IBM", "", result));
-    EXPECT_EQ(result.error, tkr().string() + ": is a symbolic link or not a regular file");
+    EXPECT_EQ(result.error, tkr().string() + ": is a symbolic link (not followed)");
     EXPECT_EQ(read("TKR/real.tkr"), before);
 
     EXPECT_FALSE(ImportCsvFile(csv_, host("TKR"), "I B M", "", result));

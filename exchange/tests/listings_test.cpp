@@ -129,7 +129,7 @@ TEST(Listings, ListingsReplaceOldOnesWhole) {
     link.fileName = "LINK";
     EXPECT_FALSE(WriteCsvListing(link, tmp.path(), error));
     EXPECT_EQ(error, (tmp.path() / "LINK.csv").string() +
-                         ": is a symbolic link; it is not written through");
+                         ": is a symbolic link (not followed)");
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(TidyTest, RefusesALink) {
     fs::create_symlink(host("TKR/real"), tkr());
     TidyResult result;
     EXPECT_FALSE(TidyTkrFile(tkr(), true, result));
-    EXPECT_EQ(result.error, tkr().string() + ": is a symbolic link; it is not rewritten");
+    EXPECT_EQ(result.error, tkr().string() + ": is a symbolic link (not followed)");
 }
 
 }  // namespace
