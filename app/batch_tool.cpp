@@ -22,6 +22,7 @@
 #include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
+#include "quotes/store_gate.h"
 
 namespace app {
 
@@ -566,6 +567,16 @@ bool FolderUsable(const std::optional<fs::path>& folder, std::ostream& err) {
     return false;
 }
 
+// Whether a host folder is the run's TKR or PRN folder.
+bool IsRunFolder(const host::DosFs& dos, const quotes::OutputPaths& paths, const fs::path& dir) {
+    for (const std::string* dosDir : {&paths.tkrPath, &paths.prnPath}) {
+        fs::path host;
+        std::error_code ec;
+        if (dos.resolve(*dosDir, host) == 0 && fs::equivalent(host, dir, ec)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string BatchUsage() {
@@ -722,6 +733,25 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
                      totalBytes);
+    // The folders of workbooks and CSV listings through the store's gate,
+    // as the run takes its own (a TKR or PRN folder among them is the
+    // run's to take): another writer there refuses the run.
+    quotes::StoreGate listingGate(*dos);
+    if (listings) {
+        for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
+            if (!*dir || IsRunFolder(*dos, paths, **dir)) continue;
+            std::string failed;
+            if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
+                err << kProgram << ": "
+                    << (code == host::dos::kSharingViolation
+                            ? "another run is using the folder " + failed
+                            : "cannot use the folder " + failed + " (" +
+                                  host::SystemErrorText(code) + ")")
+                    << '\n';
+                return kBatchFileError;
+            }
+        }
+    }
     ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
     if (listings) hooks.listTo(listingWriter);
     RunState state;

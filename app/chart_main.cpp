@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -10,8 +11,23 @@
 #include "app/version.h"
 #include "host/terminal.h"
 
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnEndingSignal(int sig) {
+    if (g_signal == 0) g_signal = sig;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     app::ChartEnvironment env;
+    env.interrupted = &g_signal;
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : app::kChartEndingSignals) sigaction(sig, &action, nullptr);
     std::error_code ec;
     env.currentDirectory = std::filesystem::current_path(ec);
     if (isatty(STDOUT_FILENO) == 1) {

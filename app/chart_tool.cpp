@@ -200,6 +200,11 @@ int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kChartNothing;
     }
 
+    // A signal meanwhile: nothing is written, as the runs stop.
+    if (const int sig = env.interrupted != nullptr ? *env.interrupted : 0; sig != 0) {
+        err << kProgram << ": stopped by signal " << sig << "; nothing written\n";
+        return 128 + sig;
+    }
     if (parsed.svg) {
         std::string error;
         if (!exchange::ReplaceFileContent(*parsed.svg, chart::DrawSvgChart(data, parsed.svgSize),

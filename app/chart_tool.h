@@ -4,6 +4,7 @@
 //               [--svg OUT.svg [--svg-size WxH]] FILE.TKR...
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -20,6 +21,8 @@ struct ChartEnvironment {
     bool noColor = false;                         // NO_COLOR is set, or TERM is dumb
     bool utf8 = true;                             // the locale's character set is UTF-8
     std::string version;                          // the project's version
+    // The signal that stopped the tool, 0 while none came (null: none can).
+    const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // Exit codes.
@@ -27,6 +30,8 @@ inline constexpr int kChartOk = 0;
 inline constexpr int kChartFileError = 1;  // a file could not be read or written
 inline constexpr int kChartUsage = 2;      // a usage error
 inline constexpr int kChartNothing = 3;    // no price to draw in the files and dates given
+// 128 + N: stopped by signal N before anything was written.
+inline constexpr int kChartEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const ChartEnvironment& env);
