@@ -200,8 +200,7 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
     }
     result.added = lines.size();
     if (lines.empty() && !result.created) return true;
-    return AppendLines(dos, gate, dosPath, result.created ? &header : nullptr, lines, stop,
-                       result);
+    return AppendLines(dos, gate, dosPath, result.created ? &header : nullptr, lines, stop, result);
 }
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,

@@ -63,7 +63,8 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
                         mode);
         if (fd_ >= 0) {
             temporary_ = candidate;
-            if (st.st_mode != 0 && sys::Fchmod(fd_, mode) != 0) {  // the old file's, whatever the umask
+            if (st.st_mode != 0 &&
+                sys::Fchmod(fd_, mode) != 0) {  // the old file's, whatever the umask
                 error = Failure(target, "cannot create a temporary file beside it", errno);
                 return false;
             }

@@ -45,8 +45,8 @@ class ReplacementFile {
 };
 
 // Replaces (or creates) `target` with `content` through a ReplacementFile.
-[[nodiscard]] bool ReplaceFileContent(const std::filesystem::path& target,
-                                      std::string_view content, std::string& error);
+[[nodiscard]] bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
+                                      std::string& error);
 
 // Reads a whole file; false with a message naming it.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& file, std::string& content,

@@ -8,8 +8,8 @@
 
 #include "exchange/replace_file.h"
 #include "host/dos_fs.h"
-#include "quotes/store_gate.h"
 #include "quotes/history.h"
+#include "quotes/store_gate.h"
 
 namespace exchange {
 
@@ -158,8 +158,8 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
         return false;
     }
     if (int16_t code = gate.sync(failed); code != 0) {
-        result.error = folder.string() + ": cannot be made durable (" +
-                       host::SystemErrorText(code) + ")";
+        result.error =
+            folder.string() + ": cannot be made durable (" + host::SystemErrorText(code) + ")";
         return false;
     }
     return true;

@@ -214,6 +214,10 @@ void ScoreCardHooks::FlushKeyboard() {
 
 void ScoreCardHooks::FileError(std::string_view dosPath, int16_t code, quotes::FileAction action) {
     WriteUnwrittenCount();
+    ShowFileError(p_, dosPath, code, action);
+}
+
+void ShowFileError(Program& p, std::string_view dosPath, int16_t code, quotes::FileAction action) {
     static constexpr std::string_view kWhat[] = {"reading ", "opening ", "writing ", "deleting ",
                                                  "another run is using "};
     // A code from 256 up carries the DOS error code; a critical error (1 to
@@ -222,14 +226,14 @@ void ScoreCardHooks::FileError(std::string_view dosPath, int16_t code, quotes::F
     std::string line = "Error" + console::ConsoleNumber(number) +
                        std::string(kWhat[static_cast<size_t>(action)]) + std::string(dosPath);
     line.resize(host::kColumns, ' ');
-    const MainScreenState& s = p_.mainScreen;
-    p_.ui.Colour(s.TextBack, s.TextFore);
-    p_.ui.Locate(kKeyLineAt.row, kKeyLineAt.col);
-    p_.ui.Print(line);
-    io::TextColours(p_);
-    p_.ui.Beep();
+    const MainScreenState& s = p.mainScreen;
+    p.ui.Colour(s.TextBack, s.TextFore);
+    p.ui.Locate(kKeyLineAt.row, kKeyLineAt.col);
+    p.ui.Print(line);
+    io::TextColours(p);
+    p.ui.Beep();
     float noLimit = 0;
-    p_.ui.WaitASec(noLimit, p_.mainScreen.PendingKey);
+    p.ui.WaitASec(noLimit, p.mainScreen.PendingKey);
 }
 
 void ProcessMarkedFiles(Program& p) {

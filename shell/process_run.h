@@ -21,6 +21,11 @@ struct Program;
 // shows the elapsed seconds and waits for a key. Every way out returns to the
 // caller, which starts the main screen afresh (RestartMainScreen); a drive
 // error answered with A ends the program (host::EndProgram).
+// A file error on row 25 ("Error  288 another run is using C:\TKR\"), with
+// a beep and the short wait for a key: how a run tells what kept it from a
+// file, and how delete and rename tell it too.
+void ShowFileError(Program& p, std::string_view dosPath, int16_t code, quotes::FileAction action);
+
 void ProcessMarkedFiles(Program& p);
 
 // The screen's side of the engine's hooks.
