@@ -701,7 +701,7 @@ bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files) 
             code = files.tkr.open(out, tkrName, true, journal);
         }
         if (code != 0) {
-            OpenFailed(engine, files, tkrName, code);
+            OpenFailed(engine, files, files.tkr.failedPath(), code);
             return false;
         }
     }

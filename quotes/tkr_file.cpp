@@ -43,6 +43,7 @@ int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool n
     journal_ = &journal;
     path_.assign(dosPath);
     newFile_ = newFile;
+    failedPath_ = path_;
     priceLines_ = false;
     sizeBefore_ = 0;
     int16_t code = 0;
@@ -61,6 +62,7 @@ int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool n
         if (code == 0) {
             code = journal.record(out, dosPath, sizeBefore_, entry_);
             recorded = code == 0;
+            if (!recorded) failedPath_ = std::string(FolderOf(dosPath)) + std::string(kJournalName);
         }
         std::string_view missing;
         if (code == 0) code = MissingLineEnd(out, dosPath, sizeBefore_, missing);

@@ -43,6 +43,9 @@ class TkrFile {
     bool isOpen() const { return active_; }
     // The TKR file's own name (also while it is written under its temporary).
     const std::string& path() const { return path_; }
+    // The file a failed open() could not write: the TKR file, or the
+    // folder's journal.
+    const std::string& failedPath() const { return failedPath_; }
 
     // A new file's first header lines: the two lines read before the issue
     // header, the header itself and one empty line.
@@ -92,6 +95,7 @@ class TkrFile {
     OutputFile file_;
     std::string path_;
     std::string temporary_;  // a new file's name while it is written
+    std::string failedPath_;
     uint64_t sizeBefore_ = 0;
     int entry_ = 0;  // in the journal, for an existing file
     bool newFile_ = false;

@@ -1,12 +1,14 @@
 #include "shell/startup.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "console/catalogue.h"
 #include "console/helpers.h"
 #include "console/painter.h"
 #include "host/exit.h"
 #include "host/machine.h"
+#include "host/temporaries.h"
 #include "procomm/config.h"
 #include "services/files.h"
 #include "services/strings.h"
@@ -28,6 +30,17 @@ std::string CommandLineFromArgs(int argc, const char* const* argv) {
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return line;
 }
+
+namespace {
+
+// What a writer of tkr.cfg that died left beside it (a copy holding the
+// password) goes before the configuration is read.
+void RemoveDeadTemporariesOfHome(host::Machine& m, const std::string& homeDir) {
+    std::filesystem::path folder, failed;
+    if (m.fs().resolve(homeDir, folder) == 0) (void)host::RemoveDeadTemporaries(folder, failed);
+}
+
+}  // namespace
 
 void ParseCommandLine(StartupValues& startup, std::string_view commandLine, bool& snow) {
     snow = false;
@@ -123,6 +136,7 @@ void RunTally(Program& p, std::string_view commandLine) {
     }
     s.startAttribute = StartAttribute(m);
     FindHomeDirectory(m, s);
+    RemoveDeadTemporariesOfHome(m, s.HomeDir);
     procomm::ReadConfig(m, p.config, s.HomeDir, s.ConfigureOption, [&p] { RunConfigScreen(p); });
 
     console::ShadowOn(p.painter, 0, 0x07);
