@@ -1,5 +1,10 @@
 #include "tests/support/fault_sweep.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +78,49 @@ int64_t Sweep(const std::function<void()>& prepare, const std::function<void()>&
         }
     }
     return runs;
+}
+
+int64_t CrashSweep(const std::function<void()>& prepare, const std::function<void()>& work,
+                   const std::function<void(int64_t, bool)>& check, int64_t step) {
+    prepare();
+    const int64_t total = CountCalls(work);
+    int64_t runs = 0;
+    for (int64_t n = 1; n <= total; ++n) {
+        if (step > 1 && n % step != 0 && n <= total - 10) continue;
+        prepare();
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child < 0) std::abort();
+        if (child == 0) {
+            host::sys::FaultPlan plan;
+            plan.failAt = n;
+            plan.crash = true;
+            host::sys::SetFaultPlan(&plan);
+            work();
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+        }
+        const bool died = WIFEXITED(status) && WEXITSTATUS(status) == host::sys::kCrashExit;
+        if (!died && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            std::fprintf(stderr, "crash sweep: call %lld: the child ended with status %d\n",
+                         static_cast<long long>(n), status);
+            std::abort();
+        }
+        check(n, died);
+        ++runs;
+    }
+    return runs;
+}
+
+void WithFailingCall(int64_t n, int err, const std::function<void()>& work) {
+    host::sys::FaultPlan plan;
+    plan.failAt = n;
+    plan.err = err;
+    host::sys::SetFaultPlan(&plan);
+    work();
+    host::sys::SetFaultPlan(nullptr);
 }
 
 }  // namespace tally_test

@@ -40,4 +40,17 @@ int64_t CountCalls(const std::function<void()>& work);
 int64_t Sweep(const std::function<void()>& prepare, const std::function<void()>& work,
               const std::function<void(int64_t, int, bool)>& check);
 
+// The crash mode: for every N from 1 to the calls of a clean run (every
+// `step`th N when `step` > 1, and always the last ten), `prepare`, then
+// `work` in a forked child that dies at its Nth host file call as a killed
+// program would (host::sys::kCrashExit, nothing flushed or cleaned up), then
+// `check(N, died)` in this process, which runs the recovery itself (the next
+// run). `died` is false when the child ended before its Nth call. Returns
+// the number of runs.
+int64_t CrashSweep(const std::function<void()>& prepare, const std::function<void()>& work,
+                   const std::function<void(int64_t, bool)>& check, int64_t step = 1);
+
+// Runs `work` with its Nth host file call failing with `err`.
+void WithFailingCall(int64_t n, int err, const std::function<void()>& work);
+
 }  // namespace tally_test
