@@ -187,8 +187,12 @@ struct dirent* ReadDir(DIR* dir) {
             if (errno == EINTR) continue;
             return nullptr;
         }
+        // A read of the folder cut short by a signal leaves the stream where
+        // it was: the same call again goes on from there.
         errno = 0;
-        return t_fs ? t_fs->readDir(dir) : ::readdir(dir);
+        struct dirent* e = t_fs ? t_fs->readDir(dir) : ::readdir(dir);
+        if (e == nullptr && errno == EINTR) continue;
+        return e;
     }
 }
 
