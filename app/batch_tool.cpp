@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -243,7 +242,8 @@ int CollectInputs(const std::vector<std::string>& inputs, const fs::path& cwd,
         if (fs::is_directory(path, ec)) {
             std::vector<host::FolderName> names;
             if (const int err = host::ListFolderNames(path, names); err != 0) {
-                message = path.string() + ": cannot list the folder (" + std::strerror(err) + ")";
+                message =
+                    path.string() + ": cannot list the folder (" + host::HostErrorText(err) + ")";
                 return kBatchFileError;
             }
             std::vector<fs::path> found;
@@ -452,11 +452,9 @@ class BatchHooks : public RunHooks {
         static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
                                                      "cannot write ", "cannot delete ",
                                                      "another run is using the folder "};
-        std::string text = std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) +
-                           " (error " + std::to_string(code) +
-                           (code == host::dos::kDiskFull ? ": disk full" : "") + ": " +
-                           host::SystemErrorText(code) + ")";
-        message(text);
+        const bool output = action != FileAction::Read;
+        message(std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) + " (error " +
+                std::to_string(code) + ": " + dos_.failureText(dosPath, code, output) + ")");
     }
 
     bool driveFailed() const { return driveFailed_; }

@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "host/sys_calls.h"
 #include "quotes/tests/quotes_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -247,6 +248,41 @@ TEST_F(BatchTest, MessagesGiveTheSystemsTextBesideTheCode) {
     run({"--prn=close", "missing.log", "B.LOG"});
     EXPECT_NE(err_.str().find("(error 258: No such file or directory)"), std::string::npos)
         << err_.str();
+}
+
+// What stopped an output is said as what it is: a link that is not
+// followed, the file-size limit rather than a full disk.
+TEST_F(BatchTest, MessagesSayWhatStoppedAnOutput) {
+    struct Case {
+        const char* what;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"link", "cannot create TKR (error 261: is a symbolic link (not followed))"},
+        {"limit", "(error 295: file too large for the file-size limit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work_ / "tkr");
+        fs::create_directory(work_ / "tkr");
+        WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+        int code = 0;
+        std::string message = c.message;
+        if (std::string_view(c.what) == "link") {
+            WriteFile(work_ / "elsewhere", "keep");
+            fs::create_symlink(work_ / "elsewhere", work_ / "tkr" / "AAA.TKR");
+            message.replace(message.find("TKR"), 3, (work_ / "tkr" / "AAA.TKR").string());
+            code = run({"--tkr-dir", "tkr", "A.LOG"});
+            EXPECT_EQ(ReadFile(work_ / "elsewhere"), "keep");
+        } else {
+            tally_test::FileSizeLimit limit(0);
+            code = run({"--tkr-dir", "tkr", "A.LOG"});
+        }
+        EXPECT_EQ(code, kBatchFileError);
+        EXPECT_NE(err_.str().find(message), std::string::npos) << err_.str();
+        EXPECT_EQ(err_.str().find("disk full"), std::string::npos) << err_.str();
+        EXPECT_EQ(err_.str().find("Permission denied"), std::string::npos) << err_.str();
+    }
 }
 
 // A folder of LOG files whose listing fails part-way fails the run (exit 1,
