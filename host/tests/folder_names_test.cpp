@@ -14,11 +14,20 @@
 namespace host {
 namespace {
 
-// The in-memory file system, with one read of a folder failing after the
-// first `after` entries.
+// The in-memory file system, with the first opening of a folder's stream
+// interrupted by a signal, and one read of a folder failing after the first
+// `after` entries.
 class FailingListing : public MemFs {
   public:
     FailingListing(int err, int after) : err_(err), after_(after) {}
+    DIR* fdOpenDir(int fd) override {
+        if (!opened_) {
+            opened_ = true;
+            errno = EINTR;
+            return nullptr;
+        }
+        return MemFs::fdOpenDir(fd);
+    }
     struct dirent* readDir(DIR* dir) override {
         if (reads_++ == after_) {
             errno = err_;
@@ -31,6 +40,7 @@ class FailingListing : public MemFs {
     const int err_;
     const int after_;
     int reads_ = 0;
+    bool opened_ = false;
 };
 
 TEST(ListFolderNames, ASignalIsRetriedAFailureEndsTheListing) {
