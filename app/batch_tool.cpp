@@ -18,6 +18,7 @@
 #include "app/version.h"
 #include "host/dos_fs.h"
 #include "host/dos_name.h"
+#include "host/folder_names.h"
 #include "procomm/config.h"
 #include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
@@ -128,11 +129,11 @@ row that cannot be used is named with its file and line, and nothing of that
 file is imported. --tidy FILE.TKR... keeps every repeated price line once and
 the old file as FILE.TKR.BAK; with --check it only lists them.
 
-Exit codes: 0 success; 1 a file could not be read or written (a message names
-it), or the TKR folder is in use by another run; 2 a refused choice (no kind
-of output, TKR output from a TKR file) or a usage error; 3 --tidy --check
-found repeated lines; 128 + N stopped by signal N (130 for Ctrl-C). See
-tally-batch(1).)";
+Exit codes: 0 success; 1 a file could not be read or written or a folder of
+LOG files listed (a message names it), or the TKR folder is in use by another
+run; 2 a refused choice (no kind of output, TKR output from a TKR file) or a
+usage error; 3 --tidy --check found repeated lines; 128 + N stopped by signal
+N (130 for Ctrl-C). See tally-batch(1).)";
 
 // Help as manuals have it: the usage line first, then what the tool does.
 class HelpFormatter : public CLI::Formatter {
@@ -230,25 +231,27 @@ std::string UsageMessage(const CLI::ParseError& e) {
 }
 
 // Turns the inputs into the LOG and TKR files to read, folders into their
-// LOG files; false (with a message) when one cannot be used.
-bool CollectInputs(const std::vector<std::string>& inputs, const fs::path& cwd,
-                   std::vector<fs::path>& logFiles, std::vector<fs::path>& tkrFiles,
-                   std::string& message) {
+// LOG files. A name that is no input is refused (kBatchRefused); a folder
+// that cannot be listed, even part-way, is a file error (kBatchFileError).
+// Either comes with a message.
+int CollectInputs(const std::vector<std::string>& inputs, const fs::path& cwd,
+                  std::vector<fs::path>& logFiles, std::vector<fs::path>& tkrFiles,
+                  std::string& message) {
     for (const std::string& a : inputs) {
         const fs::path path = cwd / a;
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            std::vector<fs::path> found;
-            for (const auto& entry : fs::directory_iterator(path, ec)) {
-                std::error_code kind;
-                if (entry.is_regular_file(kind) &&
-                    EndsWith(entry.path().filename().string(), ".LOG")) {
-                    found.push_back(entry.path());
-                }
+            std::vector<host::FolderName> names;
+            if (const int err = host::ListFolderNames(path, names); err != 0) {
+                message =
+                    path.string() + ": cannot list the folder (" + host::HostErrorText(err) + ")";
+                return kBatchFileError;
             }
-            if (ec) {
-                message = path.string() + ": cannot list the folder (" + ec.message() + ")";
-                return false;
+            std::vector<fs::path> found;
+            for (const host::FolderName& entry : names) {
+                if (entry.regularFile && EndsWith(entry.name, ".LOG")) {
+                    found.push_back(path / entry.name);
+                }
             }
             std::sort(found.begin(), found.end(), [](const fs::path& x, const fs::path& y) {
                 return x.filename().string() < y.filename().string();
@@ -263,10 +266,10 @@ bool CollectInputs(const std::vector<std::string>& inputs, const fs::path& cwd,
             tkrFiles.push_back(path);
         } else {
             message = a + ": not a LOG or TKR file (the name must end in .LOG or .TKR)";
-            return false;
+            return kBatchRefused;
         }
     }
-    return true;
+    return kBatchOk;
 }
 
 std::string Joined(const std::array<std::string_view, 2>& lines) {
@@ -450,11 +453,9 @@ class BatchHooks : public RunHooks {
         static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
                                                      "cannot write ", "cannot delete ",
                                                      "another run is using the folder "};
-        std::string text = std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) +
-                           " (error " + std::to_string(code) +
-                           (code == host::dos::kDiskFull ? ": disk full" : "") + ": " +
-                           host::SystemErrorText(code) + ")";
-        message(text);
+        const bool output = action != FileAction::Read;
+        message(std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) + " (error " +
+                std::to_string(code) + ": " + dos_.failureText(dosPath, code, output) + ")");
     }
 
     bool driveFailed() const { return driveFailed_; }
@@ -618,10 +619,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::function<bool()> stopped = [&] { return signalled() != 0; };
 
     std::vector<fs::path> logFiles, tkrFiles;
-    if (std::string problem;
-        !CollectInputs(parsed.inputs, env.currentDirectory, logFiles, tkrFiles, problem)) {
+    if (std::string problem; const int code = CollectInputs(parsed.inputs, env.currentDirectory,
+                                                            logFiles, tkrFiles, problem)) {
         err << kProgram << ": " << problem << '\n';
-        return kBatchRefused;
+        return code;
     }
     if (std::string why = TodayOptionsProblem(parsed, logFiles, tkrFiles); !why.empty()) {
         err << kProgram << ": " << why << '\n';

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -35,6 +36,14 @@ using namespace dosfs;
 
 // ---------------------------------------------------------------------------
 // Host errors as DOS codes
+
+namespace {
+
+// The host error behind the latest 295, of any thread: the texts of messages
+// tell a full disk from the file-size limit by it.
+std::atomic<int> g_diskFullErr{ENOSPC};
+
+}  // namespace
 
 int16_t DosCodeFromErrno(int err) {
     struct Row {
@@ -69,9 +78,16 @@ int16_t DosCodeFromErrno(int err) {
         {EIO, dos::kGeneralFailure},
     };
     for (const Row& row : kTable) {
-        if (row.err == err) return row.code;
+        if (row.err != err) continue;
+        if (row.code == dos::kDiskFull) g_diskFullErr.store(err, std::memory_order_relaxed);
+        return row.code;
     }
     return dos::kGeneralFailure;
+}
+
+std::string HostErrorText(int err) {
+    if (err == EFBIG) return std::string(kFileSizeLimitText);
+    return std::strerror(err);
 }
 
 std::string SystemErrorText(int16_t code) {
@@ -93,6 +109,7 @@ std::string SystemErrorText(int16_t code) {
         {dos::kWriteProtect, EROFS},
         {dos::kSharingViolation, EWOULDBLOCK},
     };
+    if (code == dos::kDiskFull) return HostErrorText(g_diskFullErr.load(std::memory_order_relaxed));
     for (const Row& row : kTable) {
         if (row.code == code) return std::strerror(row.err);
     }
@@ -525,6 +542,25 @@ int16_t DosFs::removeOutput(std::string_view dosPath) {
     if (IsReadOnly(r.st)) return dos::kAccessDenied;
     if (sys::Unlink(r.host.c_str()) != 0 && errno != ENOENT) return DosCodeFromErrno(errno);
     return dos::kOk;
+}
+
+std::string DosFs::failureText(std::string_view dosPath, int16_t code, bool output) const {
+    if (output && code == dos::kAccessDenied) {
+        // Output is never written through a link (open, moveIntoPlace,
+        // removeOutput and the output folders all refuse one with 261), so
+        // an output refused at a name that is a link was refused for that.
+        Resolved r;
+        struct stat st;
+        if (resolvePath(dosPath, true, r) == dos::kOk && sys::Lstat(r.host.c_str(), &st) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            return std::string(kSymbolicLinkText);
+        }
+    }
+    std::string text = SystemErrorText(code);
+    if (code == dos::kDiskFull && g_diskFullErr.load(std::memory_order_relaxed) != EFBIG) {
+        text = "disk full: " + text;
+    }
+    return text;
 }
 
 DosFs::FolderLock::~FolderLock() { reset(); }

@@ -53,10 +53,21 @@ inline constexpr uint8_t kArchive = 0x20;
 }  // namespace dos
 
 // Maps a host errno to the DOS result code (the one table of that mapping).
+// A full disk, a full quota and the file-size limit all give 295; which of
+// them came last is kept for the texts below.
 int16_t DosCodeFromErrno(int err);
-// The system's text for a DOS result code ("No space left on device" for
-// 295), for messages that give both.
+// The system's text for a DOS result code, for messages that give both.
+// For 295 it is the text of the host error that gave the latest 295: "No
+// space left on device", "Disk quota exceeded", or the file-size limit's.
 std::string SystemErrorText(int16_t code);
+// The system's text for a host errno, with the file-size limit (EFBIG) told
+// as what it is rather than as a file that is too large for the system.
+std::string HostErrorText(int err);
+
+// What a message says of an output refused because its name is a symbolic
+// link, and of a file that reached the process's file-size limit.
+inline constexpr std::string_view kSymbolicLinkText = "is a symbolic link (not followed)";
+inline constexpr std::string_view kFileSizeLimitText = "file too large for the file-size limit";
 
 // IsShortName, the rule for the characters of a name: host/dos_name.h.
 
@@ -196,6 +207,11 @@ class DosFs {
     // gone or was never there; anything but a regular file (a link, a
     // folder) is refused (261) and left alone.
     int16_t removeOutput(std::string_view dosPath);
+    // What came of a failure with `code` on `dosPath`, in words for a
+    // message: for an output (`output`) refused at a symbolic link, that it
+    // is one; for 295, a full disk ("disk full: " and the system's text) or
+    // the file-size limit; otherwise the system's text of the code.
+    std::string failureText(std::string_view dosPath, int16_t code, bool output) const;
 
     // An advisory lock (flock) on a folder, held until `lock` is destroyed or
     // reset. A folder another process holds answers 288 (sharing violation).

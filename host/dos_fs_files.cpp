@@ -32,7 +32,7 @@ int16_t WriteAll(int fd, const void* buf, size_t n) {
             if (errno == EINTR) continue;
             return DosCodeFromErrno(errno);
         }
-        if (w == 0) return dos::kDiskFull;
+        if (w == 0) return DosCodeFromErrno(ENOSPC);  // nothing written: no room
         p += w;
         n -= size_t(w);
     }
@@ -83,7 +83,7 @@ int16_t File::writeAt(const void* buf, size_t n, uint64_t offset) {
     while (n > 0) {
         const ssize_t w = sys::Pwrite(fd_, p, n, off_t(offset));
         if (w < 0) return DosCodeFromErrno(errno);
-        if (w == 0) return dos::kDiskFull;
+        if (w == 0) return DosCodeFromErrno(ENOSPC);  // nothing written: no room
         p += w;
         n -= size_t(w);
         offset += uint64_t(w);

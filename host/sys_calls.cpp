@@ -185,10 +185,16 @@ int Rmdir(const char* path) {
 int Close(int fd) { return t_fs ? t_fs->close(fd) : ::close(fd); }
 
 DIR* FdOpenDir(int fd) {
-    while (Injected()) {
-        if (errno != EINTR) return nullptr;
+    for (;;) {
+        if (Injected()) {
+            if (errno == EINTR) continue;
+            return nullptr;
+        }
+        // The look at the folder (fstat) may be cut short by a signal too.
+        DIR* d = t_fs ? t_fs->fdOpenDir(fd) : ::fdopendir(fd);
+        if (d == nullptr && errno == EINTR) continue;
+        return d;
     }
-    return t_fs ? t_fs->fdOpenDir(fd) : ::fdopendir(fd);
 }
 
 struct dirent* ReadDir(DIR* dir) {
@@ -197,8 +203,12 @@ struct dirent* ReadDir(DIR* dir) {
             if (errno == EINTR) continue;
             return nullptr;
         }
+        // A read of the folder cut short by a signal leaves the stream where
+        // it was: the same call again goes on from there.
         errno = 0;
-        return t_fs ? t_fs->readDir(dir) : ::readdir(dir);
+        struct dirent* e = t_fs ? t_fs->readDir(dir) : ::readdir(dir);
+        if (e == nullptr && errno == EINTR) continue;
+        return e;
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "app/batch_tool.h"
 #include "app/version.h"
+#include "host/sys_calls.h"
 #include "quotes/tests/quotes_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -246,6 +248,77 @@ TEST_F(BatchTest, MessagesGiveTheSystemsTextBesideTheCode) {
     run({"--prn=close", "missing.log", "B.LOG"});
     EXPECT_NE(err_.str().find("(error 258: No such file or directory)"), std::string::npos)
         << err_.str();
+}
+
+// What stopped an output is said as what it is: a link that is not
+// followed, the file-size limit rather than a full disk.
+TEST_F(BatchTest, MessagesSayWhatStoppedAnOutput) {
+    struct Case {
+        const char* what;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"link", "cannot create TKR (error 261: is a symbolic link (not followed))"},
+        {"limit", "(error 295: file too large for the file-size limit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work_ / "tkr");
+        fs::create_directory(work_ / "tkr");
+        WriteFile(work_ / "A.LOG", Session("AAA", "3"));
+        int code = 0;
+        std::string message = c.message;
+        if (std::string_view(c.what) == "link") {
+            WriteFile(work_ / "elsewhere", "keep");
+            fs::create_symlink(work_ / "elsewhere", work_ / "tkr" / "AAA.TKR");
+            message.replace(message.find("TKR"), 3, (work_ / "tkr" / "AAA.TKR").string());
+            code = run({"--tkr-dir", "tkr", "A.LOG"});
+            EXPECT_EQ(ReadFile(work_ / "elsewhere"), "keep");
+        } else {
+            tally_test::FileSizeLimit limit(0);
+            code = run({"--tkr-dir", "tkr", "A.LOG"});
+        }
+        EXPECT_EQ(code, kBatchFileError);
+        EXPECT_NE(err_.str().find(message), std::string::npos) << err_.str();
+        EXPECT_EQ(err_.str().find("disk full"), std::string::npos) << err_.str();
+        EXPECT_EQ(err_.str().find("Permission denied"), std::string::npos) << err_.str();
+    }
+}
+
+// A folder of LOG files whose listing fails part-way fails the run (exit 1,
+// not the 2 of a usage error) before any file is read; a signal in the
+// middle of the listing is retried.
+TEST_F(BatchTest, AFolderListingThatFailsPartWay) {
+    struct Case {
+        int err;
+        int code;
+    };
+    const Case cases[] = {{EIO, kBatchFileError}, {EINTR, kBatchOk}};
+    fs::create_directories(work_ / "in");
+    for (const char* ticker : {"AAA", "BBB", "CCC", "DDD"}) {
+        WriteFile(work_ / "in" / (std::string(ticker) + ".LOG"), Session(ticker, "1"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        // The folder's open, its stream, two entries read, then the failure.
+        host::sys::FaultPlan plan{.failAt = 5, .err = c.err};
+        host::sys::SetFaultPlan(&plan);
+        const int code = run({"--no-tkr", "--prn=close", "in"});
+        host::sys::SetFaultPlan(nullptr);
+        EXPECT_TRUE(plan.failed);
+        EXPECT_EQ(code, c.code) << err_.str();
+        if (c.code == kBatchOk) {
+            EXPECT_EQ(lastLine(), "Issues 4  Files 4  Quotes 4  Time 1 Seconds");
+            EXPECT_EQ(err_.str(), "");
+        } else {
+            EXPECT_EQ(err_.str(), "tally-batch: " + (work_ / "in").string() +
+                                      ": cannot list the folder (Input/output error)\n");
+            EXPECT_FALSE(fs::exists(work_ / "AAA.PRN"));
+        }
+        for (const char* name : {"AAA.PRN", "BBB.PRN", "CCC.PRN", "DDD.PRN"}) {
+            fs::remove(work_ / name);
+        }
+    }
 }
 
 TEST_F(BatchTest, ATkrFolderInUseByAnotherRunStopsTheTool) {

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 
 #include "host/settings.h"
+#include "host/sys_calls.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/file_time.h"
 #include "tests/support/temp_dir.h"
 
@@ -196,6 +199,43 @@ TEST_F(DosFsTest, ReadOnlyFilesDependOnTheOwnerWriteBit) {
     EXPECT_EQ(fs_.writeWhole("C:\\RO.TKR", "new", false), 261);
     EXPECT_EQ(c_.read("RO.TKR"), "keep");
     EXPECT_EQ(ReadAll("C:\\RO.TKR"), "keep");
+    EXPECT_EQ(fs_.failureText("C:\\RO.TKR", 261, true), "Permission denied");
+}
+
+// The host errors that share 295 are told apart in messages by the one that
+// came last: a full disk or quota as a full disk, the file-size limit as
+// what it is.
+TEST_F(DosFsTest, AFullDiskAndTheFileSizeLimitEachHaveTheirText) {
+    struct Case {
+        int err;  // 0: the process's file-size limit
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOSPC, "disk full: No space left on device"},
+        {0, "file too large for the file-size limit"},
+        {EDQUOT, "disk full: Disk quota exceeded"},
+        {EFBIG, "file too large for the file-size limit"},
+        {ENOSPC, "disk full: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        File f;
+        ASSERT_EQ(fs_.open("C:\\BIG.TKR", OpenMode::CreateTruncate, f), 0);
+        int16_t code = 0;
+        if (c.err == 0) {
+            tally_test::FileSizeLimit limit(4);
+            code = f.write("too long", 8);  // four bytes go, then the limit
+        } else {
+            sys::FaultPlan plan{.failAt = 1, .err = c.err};
+            sys::SetFaultPlan(&plan);
+            code = f.write("x", 1);
+            sys::SetFaultPlan(nullptr);
+        }
+        EXPECT_EQ(code, dos::kDiskFull);
+        EXPECT_EQ(fs_.failureText("C:\\BIG.TKR", code, true), c.text);
+        EXPECT_EQ(SystemErrorText(code),
+                  c.err == 0 || c.err == EFBIG ? kFileSizeLimitText : std::strerror(c.err));
+    }
 }
 
 // Output is never written through a link, nor into what is not a regular
@@ -232,6 +272,10 @@ TEST_F(DosFsTest, OutputRefusesLinksAndWhatIsNotARegularFile) {
                 EXPECT_EQ(fs_.open("C:\\out.tkr", mode, f), 261) << int(mode);
             }
         }
+        // A message says a link is one; anything else refused is refused.
+        EXPECT_EQ(fs_.failureText("C:\\OUT.TKR", 261, true),
+                  c.folder ? "Permission denied" : kSymbolicLinkText);
+        EXPECT_EQ(fs_.failureText("C:\\OUT.TKR", 261, false), "Permission denied");
         c_.write("NEW.TK$", "new");
         EXPECT_EQ(fs_.moveIntoPlace("C:\\NEW.TK$", "C:\\OUT.TKR", false), 261);
         EXPECT_EQ(c_.read("NEW.TK$"), "new");
