@@ -7,6 +7,7 @@
 #include "exchange/csv_prices.h"
 #include "exchange/replace_file.h"
 #include "host/dos_fs.h"
+#include "host/folder_names.h"
 #include "host/output_folder.h"
 #include "quotes/history.h"
 #include "quotes/proclogs.h"
@@ -170,7 +171,7 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
     Existing existing;
     if (!result.created) {
         if (fs::is_symlink(fs::symlink_status(tkr, ec))) {
-            result.error = tkr.string() + ": is a symbolic link (not followed)";
+            result.error = tkr.string() + ": " + std::string(host::kSymbolicLinkText);
             return false;
         }
         if (!fs::is_regular_file(tkr, ec)) {
@@ -205,22 +206,18 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
                      std::vector<ImportResult>& results, const std::function<bool()>& stop) {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    fs::directory_iterator it(csvFolder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path& p = it->path();
-        std::error_code typeError;
-        if (Upper(p.extension().string()) == ".CSV" && it->is_regular_file(typeError)) {
-            files.push_back(p);
-        }
-    }
-    if (ec) {
+    std::vector<host::FolderName> names;
+    if (int err = host::ListFolderNames(csvFolder, names); err != 0) {
         ImportResult failed;
         failed.source = csvFolder;
-        failed.error = csvFolder.string() + ": cannot be listed (" + ec.message() + ")";
+        failed.error = csvFolder.string() + ": cannot be listed (" + host::HostErrorText(err) + ")";
         results.push_back(failed);
         return false;
+    }
+    std::vector<fs::path> files;
+    for (const host::FolderName& entry : names) {
+        const fs::path p = csvFolder / entry.name;
+        if (entry.regularFile && Upper(p.extension().string()) == ".CSV") files.push_back(p);
     }
     std::sort(files.begin(), files.end());
     bool all = true;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/dos_fs.h"
 #include "host/sys_calls.h"
 #include "host/temporaries.h"
 
@@ -17,13 +18,8 @@ namespace sys = host::sys;
 
 namespace {
 
-std::string Reason(int err) {
-    if (err == EFBIG) return "file too large for the file-size limit";
-    return std::strerror(err);
-}
-
 std::string Failure(const std::filesystem::path& file, std::string_view what, int err) {
-    return file.string() + ": " + std::string(what) + " (" + Reason(err) + ")";
+    return file.string() + ": " + std::string(what) + " (" + host::HostErrorText(err) + ")";
 }
 
 }  // namespace
@@ -39,7 +35,7 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
     mode_t mode = 0644;
     if (sys::Lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            error = target.string() + ": is a symbolic link (not followed)";
+            error = target.string() + ": " + std::string(host::kSymbolicLinkText);
             return false;
         }
         if (!S_ISREG(st.st_mode)) {

@@ -82,7 +82,7 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
     result.file = file;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        result.error = file.string() + ": is a symbolic link (not followed)";
+        result.error = file.string() + ": " + std::string(host::kSymbolicLinkText);
         return false;
     }
     // The file's folder through the gate, before the file is read: a run

@@ -117,8 +117,8 @@ TEST_F(CrashSweep, ARunKilledAtEveryCall) {
         const int64_t runs = tally_test::CrashSweep(
             [&] { restore(tkrBefore, prnBefore); }, [&] { run("B.LOG", jobs); },
             [&](int64_t n, bool died) {
-                const std::string where = "jobs " + jobs + ", killed at call " +
-                                          std::to_string(n) + (died ? "" : " (not reached)");
+                const std::string where = "jobs " + jobs + ", killed at call " + std::to_string(n) +
+                                          (died ? "" : " (not reached)");
                 if (n % 7 == 0) {
                     // The next run fails once more, at each of its calls.
                     tally_test::FolderImage tkrDead, prnDead;
@@ -131,8 +131,7 @@ TEST_F(CrashSweep, ARunKilledAtEveryCall) {
                         EXPECT_TRUE(code == kBatchOk || code == kBatchFileError)
                             << where << ", recovery failing at " << m;
                         ASSERT_EQ(recover(), kBatchOk) << where << ", then " << err_.str();
-                        expectBeforeOrComplete(where + ", recovery failing at " +
-                                                   std::to_string(m),
+                        expectBeforeOrComplete(where + ", recovery failing at " + std::to_string(m),
                                                tkrBefore, tkrComplete, prnBefore, prnComplete);
                         ++doubleFaults;
                     }
@@ -154,6 +153,7 @@ TEST_F(CrashSweep, ARunKilledAtEveryCall) {
 TEST_F(CrashSweep, AnImportKilledAtEveryCall) {
     WriteFile(tmp_.path() / "A.LOG", SessionLog({Issue("IBM", 2)}));
     ASSERT_EQ(run("A.LOG"), kBatchOk) << err_.str();
+    fs::create_directories(tmp_.path() / "csv");
     WriteFile(tmp_.path() / "csv" / "IBM.csv",
               "Date,Open,High,Low,Close,Volume\n2024-01-02,1,2.5,1.5,2,100\n"
               "2024-01-03,1,2.75,1.5,2.25,200\n");

@@ -128,8 +128,7 @@ TEST(Listings, ListingsReplaceOldOnesWhole) {
     quotes::IssueHistory link = Issue();
     link.fileName = "LINK";
     EXPECT_FALSE(WriteCsvListing(link, tmp.path(), error));
-    EXPECT_EQ(error, (tmp.path() / "LINK.csv").string() +
-                         ": is a symbolic link (not followed)");
+    EXPECT_EQ(error, (tmp.path() / "LINK.csv").string() + ": is a symbolic link (not followed)");
 }
 
 }  // namespace
