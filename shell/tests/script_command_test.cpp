@@ -152,7 +152,7 @@ TEST(ScriptCommand, ProcommIsNotRunWithoutYesOrWithoutAScript) {
         ScopedEnv comspec("COMSPEC", s.interpreter.string());
         s.program->config.procommDir = "C:\\GONE\\";
         s.backend->key("F5").key("F10").then([&] {
-            EXPECT_EQ(s.text(14, 12, 27), "Error  3  writing mmm34.asp");
+            EXPECT_EQ(s.text(14, 12, 36), "Error  3  writing C:\\GONE\\mmm34.asp.");
             EXPECT_NE(s.text(10, 28, 22), "Run Procomm now? (y/N)");
         });
         // y only ends the message: there is no run question.
