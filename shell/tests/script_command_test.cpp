@@ -120,6 +120,7 @@ TEST(ScriptCommand, YesRunsProcommWithTheScriptAndTheNewLogIsListed) {
                       "-c|" + s.in("PCPLUS/PCPLUS") + " /f" + script + "\n");
             EXPECT_EQ(s.folder.read("ran"), "PCPLUS|/f" + script + "|" + s.in(c.runsIn) + "\n");
             EXPECT_EQ(s.backend->resumeCount(), 1);
+            EXPECT_EQ(s.backend->clearedSuspendCount(), 1) << "started on the form";
             EXPECT_EQ(s.currentDirectory(), "C:\\HOME");
             EXPECT_EQ(s.where(), "LOG");
             EXPECT_EQ(s.text(6, 3, 10), "A.LOG     ");
