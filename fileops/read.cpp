@@ -221,8 +221,21 @@ class Viewer {
     }
 
     // Lines 1 to the bottom line of the page, then two form feeds. False when
-    // the user gave up in the printer dialog.
+    // the user gave up in the printer dialog. A listing that fails at its end
+    // (a print command that took it all and then failed) is the one the
+    // dialog reports, and trying again sends it again.
     bool print() {
+        for (;;) {
+            if (!sendListing()) return false;
+            int16_t status = 0;
+            services::EndListing(m_, kPrinter, status);
+            if (status == 0) return true;
+            PrinterErrorDialog(v_.ui, v_.colourDisplay, status);
+            if (status == kPrintAborted) return false;
+        }
+    }
+
+    bool sendListing() {
         for (int k = 1; k <= bottom_; ++k) {
             int16_t result = 0;
             std::string line = fetch(k, result);
@@ -246,7 +259,6 @@ class Viewer {
         }
         int16_t sent = 0, status = 0;
         services::PrintText(m_, kPrinter, "\f\f", sent, status);
-        m_.printer().flush();
         return true;
     }
 

@@ -66,7 +66,7 @@ ChildResult RunChild(Backend& backend, const ChildRun& run) {
     options.environment = run.environment;
 
     IgnoreInterrupts ignore;
-    backend.suspend(run.title);
+    backend.suspend(run.title, run.clearedScreen);
     pid_t pid = -1;
     result.error = Spawn(options, pid);
     if (result.error == 0) {

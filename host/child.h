@@ -42,6 +42,7 @@ struct ChildRun {
     std::filesystem::path directory;  // the child's current directory; empty: the program's
     std::vector<EnvVar> environment;  // changes to the program's environment for the child
     std::string title;                // shown by the display while the child runs, if it can
+    bool clearedScreen = false;       // the child starts on a cleared screen
 };
 
 struct ChildResult {

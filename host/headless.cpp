@@ -190,8 +190,9 @@ CalendarDate HeadlessBackend::today() {
 // ---------------------------------------------------------------------------
 // Output
 
-void HeadlessBackend::suspend(std::string_view title) {
+void HeadlessBackend::suspend(std::string_view title, bool cleared) {
     ++suspends_;
+    if (cleared) ++clearedSuspends_;
     suspended_ = true;
     suspendTitle_ = title;
 }

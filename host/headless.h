@@ -114,6 +114,8 @@ class HeadlessBackend : public Backend {
     // Times the terminal was handed to a child program and taken back, whether
     // a child has it now, and the title it was handed over with last.
     int suspendCount() const { return suspends_; }
+    // Suspends that handed the child a cleared screen.
+    int clearedSuspendCount() const { return clearedSuspends_; }
     int resumeCount() const { return resumes_; }
     bool suspended() const { return suspended_; }
     const std::string& suspendTitle() const { return suspendTitle_; }
@@ -128,7 +130,7 @@ class HeadlessBackend : public Backend {
     double monotonicSeconds() override { return now_; }
     CalendarDate today() override;
     void sleepMillis(int ms) override;
-    void suspend(std::string_view title) override;
+    void suspend(std::string_view title, bool cleared) override;
     void resume() override;
 
   private:
@@ -160,6 +162,7 @@ class HeadlessBackend : public Backend {
     Cursor shownCursor_;
     uint64_t presentCount_ = 0;
     int suspends_ = 0;
+    int clearedSuspends_ = 0;
     int keysTaken_ = 0;
     int callsRun_ = 0;
     int resumes_ = 0;

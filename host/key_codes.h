@@ -52,6 +52,8 @@ inline constexpr uint8_t kDel = 0x53;
 inline constexpr uint8_t kCtrlLeft = 0x73;
 inline constexpr uint8_t kCtrlRight = 0x74;
 inline constexpr uint8_t kCtrlEnd = 0x75;
+inline constexpr uint8_t kF11 = 0x85;  // the enhanced keyboard's; no screen names them
+inline constexpr uint8_t kF12 = 0x86;
 }  // namespace scan
 
 }  // namespace host

@@ -60,6 +60,7 @@ constexpr Variants kVariants[] = {
     {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
     {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
     {0x44, 0x5D, 0x67, 0x71},  // F1 .. F10
+    {scan::kF11, 0x87, 0x89, 0x8B}, {scan::kF12, 0x88, 0x8A, 0x8C},
     {scan::kHome, 0, 0x77, 0x97},  {scan::kUp, 0, 0x8D, 0x98},
     {scan::kPgUp, 0, 0x84, 0x99},  {scan::kLeft, 0, scan::kCtrlLeft, 0x9B},
     {scan::kRight, 0, scan::kCtrlRight, 0x9D}, {scan::kEnd, 0, scan::kCtrlEnd, 0x9F},
@@ -104,6 +105,7 @@ constexpr NumberKey kTildeKeys[] = {
     {12, Extended(0x3C)},       {13, Extended(0x3D)},        {14, Extended(0x3E)},
     {15, Extended(0x3F)},       {17, Extended(0x40)},        {18, Extended(0x41)},
     {19, Extended(0x42)},       {20, Extended(0x43)},        {21, Extended(0x44)},
+    {23, Extended(scan::kF11)}, {24, Extended(scan::kF12)},
 };
 // clang-format on
 
@@ -230,7 +232,7 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// "F1".."F10" after an optional prefix; 0 when not a function key name.
+// "F1".."F12" after an optional prefix; 0 when not a function key name.
 int FunctionKeyNumber(std::string_view name) {
     if (name.size() < 2 || name.size() > 3 || name[0] != 'f') return 0;
     int n = 0;
@@ -238,7 +240,14 @@ int FunctionKeyNumber(std::string_view name) {
         if (c < '0' || c > '9') return 0;
         n = n * 10 + (c - '0');
     }
-    return (n >= 1 && n <= 10) ? n : 0;
+    return (n >= 1 && n <= 12) ? n : 0;
+}
+
+// The scan code of function key n (F11 and F12 do not follow F10).
+uint8_t FunctionKeyScan(int n) {
+    if (n == 11) return scan::kF11;
+    if (n == 12) return scan::kF12;
+    return static_cast<uint8_t>(scan::kF1 + n - 1);
 }
 
 }  // namespace
@@ -266,7 +275,7 @@ std::optional<Key> KeyByName(std::string_view name) {
     for (const NamedKey& k : kNamedKeys) {
         if (k.name == n) return k.key;
     }
-    if (int f = FunctionKeyNumber(n)) return Extended(static_cast<uint8_t>(scan::kF1 + f - 1));
+    if (int f = FunctionKeyNumber(n)) return Extended(FunctionKeyScan(f));
     struct Prefix {
         std::string_view text;
         int modifier;
@@ -276,7 +285,7 @@ std::optional<Key> KeyByName(std::string_view name) {
         if (n.rfind(p.text, 0) != 0) continue;
         const std::string_view rest = std::string_view(n).substr(p.text.size());
         if (int f = FunctionKeyNumber(rest)) {
-            return WithModifier(Extended(static_cast<uint8_t>(scan::kF1 + f - 1)), p.modifier);
+            return WithModifier(Extended(FunctionKeyScan(f)), p.modifier);
         }
         if (rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z') {
             if (p.modifier == 1 + kCtrl) return CharKey(static_cast<uint8_t>(rest[0] - 'a' + 1));

@@ -30,10 +30,10 @@ Key CharKey(uint8_t ch);
 std::optional<Key> AltKey(char letterOrDigit);
 
 // A key by its name: "Enter", "Esc", "Backspace", "Tab", "Shift-Tab",
-// "Space", "F1".."F10", "Home", "Up", "PgUp", "Left", "Right", "End", "Down",
+// "Space", "F1".."F12", "Home", "Up", "PgUp", "Left", "Right", "End", "Down",
 // "PgDn", "Ins", "Del", "Ctrl-Left", "Ctrl-Right", "Ctrl-End", "Ctrl-Home",
 // "Ctrl-PgUp", "Ctrl-PgDn", "Shift-F1", "Ctrl-F1", "Alt-F1" (and so on to
-// F10), "Alt-A".."Alt-Z", "Ctrl-A".."Ctrl-Z"; names are matched without
+// F12), "Alt-A".."Alt-Z", "Ctrl-A".."Ctrl-Z"; names are matched without
 // regard to case. A single character names the key of that character.
 std::optional<Key> KeyByName(std::string_view name);
 

@@ -178,8 +178,14 @@ class Backend {
 
     // Hands the terminal to a child program and takes it back. While the child
     // runs, the display may show `title` where it does not disturb the child
-    // (a terminal shows it as its window title). Resuming draws everything anew.
-    virtual void suspend(std::string_view title) { (void)title; }
+    // (a terminal shows it as its window title). With `cleared` the child
+    // starts on a cleared screen with the cursor at the top left, as the
+    // program left its own; otherwise on what the terminal showed before the
+    // program started. Resuming draws everything anew.
+    virtual void suspend(std::string_view title, bool cleared) {
+        (void)title;
+        (void)cleared;
+    }
     virtual void resume() {}
 };
 

@@ -294,6 +294,13 @@ class SinkPrinter : public Printer {
         if (int err = sink_->finish()) late_ = StatusFromErrno(err);
     }
 
+    uint8_t endListing() override {
+        flush();
+        const uint8_t s = late_;
+        late_ = 0;
+        return s != 0 ? s : kReady;
+    }
+
   private:
     uint8_t ensureOpen() {
         if (sink_->isOpen()) return kReady;

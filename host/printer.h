@@ -30,6 +30,14 @@ class Printer {
     virtual uint8_t print(uint8_t byte) = 0;
     // Hands what was printed so far to the spooler (end of a listing).
     virtual void flush() {}
+    // Ends a listing as flush() does and says how it went: the status of a
+    // ready printer, or the failure found at its end (a command that failed
+    // after reading it all), which is then the caller's and is not reported
+    // again at the next status query.
+    virtual uint8_t endListing() {
+        flush();
+        return lpt::kNotBusy | lpt::kSelected;
+    }
 };
 
 // The printer the settings name: TALLY_PRINTER is a file path, or "|command"

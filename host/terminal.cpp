@@ -275,10 +275,14 @@ void TerminalBackend::restore() {
 // The title goes on the terminal's title stack (xterm's window operations
 // 22 and 23), so the one from before comes back; a terminal without the stack
 // keeps showing ours.
-void TerminalBackend::suspend(std::string_view title) {
+void TerminalBackend::suspend(std::string_view title, bool cleared) {
     if (suspended_) return;
     restore();
     suspended_ = true;
+    if (cleared && !outputBroken_) {
+        out_ += "\x1b[H\x1b[2J";
+        flush();
+    }
     std::string shown;
     for (char c : title) {
         const auto code = static_cast<uint8_t>(c);

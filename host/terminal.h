@@ -134,7 +134,7 @@ class TerminalBackend : public Backend {
     double monotonicSeconds() override;
     void sleepMillis(int ms) override;
     int endingSignal() const override;
-    void suspend(std::string_view title) override;
+    void suspend(std::string_view title, bool cleared) override;
     void resume() override;
 
     // The terminal may have changed its size: asks it and redraws (what a

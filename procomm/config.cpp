@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "console/helpers.h"
+#include "console/ui.h"
 #include "host/dos_fs.h"
 #include "host/exit.h"
 #include "host/machine.h"
@@ -194,6 +195,12 @@ void ReadConfig(host::Machine& machine, Config& config, const std::string& homeD
 int16_t WriteConfig(host::Machine& machine, const Config& config, const std::string& homeDir) {
     return machine.fs().writeWhole(homeDir + std::string(kConfigFileName), FormatConfig(config),
                                    /*ownerOnly=*/true);
+}
+
+std::string FileErrorText(int16_t code, std::string_view doing, std::string_view path) {
+    const long number = code >= 256 ? code - 256 : code;
+    return "Error " + console::ConsoleNumber(number) + " " + std::string(doing) + " " +
+           std::string(path) + ".";
 }
 
 }  // namespace procomm

@@ -63,4 +63,11 @@ void ReadConfig(host::Machine& machine, Config& config, const std::string& homeD
 // whole). Returns 0 or the DOS result code.
 int16_t WriteConfig(host::Machine& machine, const Config& config, const std::string& homeDir);
 
+// The line that reports a file the configuration screen or the script form
+// could not read or write: "Error", the DOS error code (a result code from
+// 256 up less 256, a critical error as it is) in the console number format,
+// what was being done and the file's DOS path, as in
+// "Error  5  writing C:\tkr.cfg.".
+std::string FileErrorText(int16_t code, std::string_view doing, std::string_view path);
+
 }  // namespace procomm

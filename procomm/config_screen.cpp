@@ -178,11 +178,6 @@ void DriveDialog(ConfigScreenContext& s) {
     EndProgram(1, std::string(kDiskNotResponding) + " The configuration was not saved.");
 }
 
-// Any other failed write: a line that names the file and the code.
-std::string WriteErrorText(int16_t code, const std::string& path) {
-    return "Error" + console::ConsoleNumber(code) + "writing " + path + ".";
-}
-
 }  // namespace
 
 void ConfigScreen(ConfigScreenContext& s, Config& config, bool configureOption) {
@@ -211,7 +206,9 @@ void ConfigScreen(ConfigScreenContext& s, Config& config, bool configureOption) 
             form.Fill(NormalFieldTexts(working));
             continue;
         }
-        const std::string message = WriteErrorText(code, s.homeDir + std::string(kConfigFileName));
+        // Any other failed write: a line that names the file and the code.
+        const std::string message =
+            FileErrorText(code, "writing", s.homeDir + std::string(kConfigFileName));
         s.ui.Locate(host::kRows, 1);
         s.ui.Print(message);
         s.ui.AlertTone();

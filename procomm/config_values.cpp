@@ -129,6 +129,21 @@ std::string DirectoryPart(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+namespace {
+
+// Whether the drive of a letter tells its current directory.
+bool DriveAnswers(host::DosFs& fs, char letter) {
+    const unsigned char l = static_cast<unsigned char>(letter);
+    const int16_t drive = std::isalpha(l) ? static_cast<int16_t>(std::toupper(l) - 'A' + 1) : -1;
+    std::string current(64, ' ');
+    int32_t freeBytes = 0, totalBytes = 0;
+    int16_t info = 0;
+    services::DiskInfo(fs, drive, current, freeBytes, totalBytes, info);
+    return info == host::dos::kOk;
+}
+
+}  // namespace
+
 bool CheckDirectory(host::DosFs& fs, std::string directory) {
     if (!directory.empty() && directory.back() == '\\') directory.pop_back();
     int16_t result = 0;
@@ -136,21 +151,18 @@ bool CheckDirectory(host::DosFs& fs, std::string directory) {
     switch (result) {
         case host::dos::kOk:
             return true;
-        case host::dos::kNoMoreFiles:
+        case host::dos::kPathNotFound:
+            // A drive's root (C:\) is not a name the service finds: its drive
+            // decides.
+            if (directory.size() == 2 && directory[1] == ':') return DriveAnswers(fs, directory[0]);
             return false;
-        case host::dos::kPathNotFound: {
-            // A directory on the way is missing, or the drive cannot be
-            // reached: the drive decides.
-            const unsigned char letter = directory.empty() ? 0 : directory[0];
-            const int16_t drive =
-                std::isalpha(letter) ? static_cast<int16_t>(std::toupper(letter) - 'A' + 1) : -1;
-            std::string current(64, ' ');
-            int32_t freeBytes = 0, totalBytes = 0;
-            int16_t info = 0;
-            services::DiskInfo(fs, drive, current, freeBytes, totalBytes, info);
-            return info == host::dos::kOk;
-        }
-        default:  // a file of that name, or a drive error
+        // No such folder, a folder on the way missing (above), or a drive
+        // whose host folder is not there: a saved configuration that names
+        // one would stop every start, so the field is asked for again.
+        case host::dos::kNoMoreFiles:
+        case host::dos::kDriveNotReady:
+            return false;
+        default:  // a file of that name, or another drive error
             return true;
     }
 }

@@ -62,8 +62,10 @@ int16_t ProcommKindOf(host::DosFs& fs, const std::string& procommDir,
 // The path up to and including its last backslash ("" without one).
 std::string DirectoryPart(const std::string& path);
 
-// Whether a directory counts as existing, by the directory-exists service
-// and, for "path not found", whether its drive answers.
+// Whether a directory counts as existing, by the directory-exists service:
+// refused when there is no such folder, a folder on the way is missing or
+// the drive's host folder is not there. A drive's root counts when the drive
+// answers.
 bool CheckDirectory(host::DosFs& fs, std::string directory);
 
 // The first of fields 1 to 6 whose directory is refused, or 0 when all pass.

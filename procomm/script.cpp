@@ -200,10 +200,15 @@ int16_t WriteBuiltInScript(host::DosFs& fs, const Config& config, const ScriptPa
 }
 
 int16_t ExpandTemplate(host::DosFs& fs, const Config& config, const std::string& homeDir,
-                       const ScriptParams& params) {
-    host::File file;
-    if (int16_t code = fs.open(homeDir + std::string(kTemplateName), host::OpenMode::Read, file)) {
+                       const ScriptParams& params, FailedFile* failed) {
+    const auto fail = [&](int16_t code, const std::string& path, bool reading) {
+        if (failed) *failed = {path, reading};
         return code;
+    };
+    const std::string templatePath = homeDir + std::string(kTemplateName);
+    host::File file;
+    if (int16_t code = fs.open(templatePath, host::OpenMode::Read, file)) {
+        return fail(code, templatePath, true);
     }
     host::LineReader reader(file);
     std::string script;
@@ -213,22 +218,29 @@ int16_t ExpandTemplate(host::DosFs& fs, const Config& config, const std::string&
             script += kLineEnd;
         }
     }
-    if (int16_t code = reader.code()) return code;
+    if (int16_t code = reader.code()) return fail(code, templatePath, true);
     file.close();
-    return fs.writeWhole(ScriptPath(config), script, /*ownerOnly=*/true);
+    if (int16_t code = fs.writeWhole(ScriptPath(config), script, /*ownerOnly=*/true)) {
+        return fail(code, ScriptPath(config), false);
+    }
+    return 0;
 }
 
 int16_t GenerateScript(ScriptContext& context, const Config& config, const ScriptParams& params,
-                       std::string& scriptName) {
+                       std::string& scriptName, FailedFile* failed) {
     scriptName = std::string(DialectOf(config.procommKind).scriptName);
     int16_t found = 0;
     services::FileExists(context.machine, context.homeDir + std::string(kTemplateName), found);
-    if (found != 0) return WriteBuiltInScript(context.machine.fs(), config, params);
+    if (found != 0) {
+        const int16_t code = WriteBuiltInScript(context.machine.fs(), config, params);
+        if (code != 0 && failed) *failed = {ScriptPath(config), false};
+        return code;
+    }
 
     console::PaintStored(context.machine, context.painter, kTemplateScreen);
     context.waitSeconds = 1;
     console::WAITASEC(context.machine, context.waitSeconds, context.pendingKey);
-    return ExpandTemplate(context.machine.fs(), config, context.homeDir, params);
+    return ExpandTemplate(context.machine.fs(), config, context.homeDir, params, failed);
 }
 
 }  // namespace procomm

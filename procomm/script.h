@@ -62,10 +62,18 @@ std::optional<std::string> ExpandTemplateLine(std::string_view line, const Confi
 // Writes the built-in script to procommDir + script name. 0 or the DOS code.
 int16_t WriteBuiltInScript(host::DosFs& fs, const Config& config, const ScriptParams& params);
 
+// The file a failed generation names: the template it could not read or the
+// script it could not write, as a DOS path.
+struct FailedFile {
+    std::string path;
+    bool reading = false;
+};
+
 // Writes the script expanded from homeDir + "tkr.dat". 0 or the DOS code of
-// the failure to read the template or to write the script.
+// the failure to read the template or to write the script; `failed`, when
+// given, then names which.
 int16_t ExpandTemplate(host::DosFs& fs, const Config& config, const std::string& homeDir,
-                       const ScriptParams& params);
+                       const ScriptParams& params, FailedFile* failed = nullptr);
 
 // What the generator uses of the running program.
 struct ScriptContext {
@@ -79,8 +87,9 @@ struct ScriptContext {
 // Writes the script: from the template (after showing stored screen 20 for a
 // second, or until a key is pressed) when homeDir holds tkr.dat, else the
 // built-in one. `scriptName` gets the script's name without directory, also
-// when the write failed. Returns 0 or the DOS code of the failure.
+// when the write failed. Returns 0 or the DOS code of the failure; `failed`,
+// when given, then names the file that failed.
 int16_t GenerateScript(ScriptContext& context, const Config& config, const ScriptParams& params,
-                       std::string& scriptName);
+                       std::string& scriptName, FailedFile* failed = nullptr);
 
 }  // namespace procomm

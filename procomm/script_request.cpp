@@ -30,6 +30,10 @@ constexpr FieldLayout kFieldLayouts[kRequestFields] = {
     {7, 65, "###"},       {9, 55, "A"},
 };
 
+// The script quotes the values it sends (the LOG file's name, the issues)
+// and has no escape for a quote within one: no field takes one.
+constexpr std::string_view kRefused = "\"";
+
 constexpr std::string_view kInitialIssues = "hrb";
 constexpr std::string_view kInitialFrequency = "W";
 constexpr std::string_view kLatestDate = "*";
@@ -188,7 +192,7 @@ void ScriptRequest(ScriptRequestContext& context, Config& config, const RunProco
         ShowForm(ui, config, fields);
         std::string key;
         console::FormEditor(machine, fields, current, cursor, key, context.display,
-                            console::AttributeOf(ui.colours()));
+                            console::AttributeOf(ui.colours()), kRefused);
         const uint8_t scan = console::KeyScan(key);
         if (console::KeyChar(key) == console::ch::kEsc || scan == console::FunctionKey(2)) return;
 
@@ -212,14 +216,12 @@ void ScriptRequest(ScriptRequestContext& context, Config& config, const RunProco
     ScriptContext script{machine, ui.painter(), context.homeDir, context.waitSeconds,
                          context.pendingKey};
     std::string scriptName;
-    const int16_t code = GenerateScript(script, config, params, scriptName);
+    FailedFile failed;
+    const int16_t code = GenerateScript(script, config, params, scriptName, &failed);
     if (code != 0) {
         ShowForm(ui, config, fields);
         ui.Locate(kWriteErrorRow, kWriteErrorColumn);
-        // Result codes from 256 up carry the DOS error code; a critical error
-        // (1 to 12) is its own number.
-        const long number = code >= 256 ? code - 256 : code;
-        ui.Print("Error " + console::ConsoleNumber(number) + " writing " + scriptName);
+        ui.Print(FileErrorText(code, failed.reading ? "reading" : "writing", failed.path));
         ui.AlertTone();
         WaitForKey(context);
     } else {

@@ -153,6 +153,20 @@ void SetShellMarker(ShellState& state, std::string_view text, int16_t row, int16
     state.markerActive = true;
 }
 
+namespace {
+
+// Whether the page shown holds nothing but blanks.
+bool ScreenIsBlank(const host::TextScreen& screen) {
+    const uint8_t* page = screen.bytes() + screen.activePage() * host::kPageBytes;
+    for (size_t cell = 0; cell < static_cast<size_t>(host::kRows * host::kColumns); ++cell) {
+        const uint8_t c = page[cell * 2];
+        if (c != ' ' && c != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void RunSwapped(host::Machine& machine, ShellState& state, std::string_view program,
                 std::string_view commandTail, int16_t& exitCode, int16_t& result) {
     program = CutAtNul(program);
@@ -170,6 +184,9 @@ void RunSwapped(host::Machine& machine, ShellState& state, std::string_view prog
     run.interpreter = host::CommandInterpreter(std::string(program).c_str());
     run.environment = host::DriveEnvironment(fs);
     if (state.markerActive) run.title = state.markerText;
+    // The child gets the screen as the program leaves it; a terminal can hand
+    // over a cleared one (the callers clear it before every outside program).
+    run.clearedScreen = ScreenIsBlank(machine.screen());
     const std::string dosDir = std::string(1, char('A' + drive - 1)) + ":\\" + dir;
     if (fs.resolve(dosDir, run.directory) != host::dos::kOk) {
         result = exec::kPathNotFound;

@@ -35,4 +35,14 @@ void PrintText(host::Printer& printer, int16_t printerNumber, std::string_view t
     }
 }
 
+void EndListing(host::Printer& printer, int16_t printerNumber, int16_t& status) {
+    status = 0;
+    if (printerNumber != 1) {
+        status = kNoPortStatus ^ kInvertBit;
+        return;
+    }
+    const uint8_t after = printer.endListing() ^ kInvertBit;
+    if (after & kStopMask) status = after;
+}
+
 }  // namespace services

@@ -17,6 +17,15 @@ namespace services {
 void PrintText(host::Printer& printer, int16_t printerNumber, std::string_view text, int16_t& sent,
                int16_t& status);
 
+// Ends the listing sent to printer `printerNumber` (host::Printer::endListing)
+// and reports its status as PrintText does: 0 when the listing went through,
+// else the inverted status byte.
+void EndListing(host::Printer& printer, int16_t printerNumber, int16_t& status);
+
+inline void EndListing(host::Machine& machine, int16_t printerNumber, int16_t& status) {
+    EndListing(machine.printer(), printerNumber, status);
+}
+
 inline void PrintText(host::Machine& machine, int16_t printerNumber, std::string_view text,
                       int16_t& sent, int16_t& status) {
     PrintText(machine.printer(), printerNumber, text, sent, status);

@@ -17,6 +17,8 @@ void RequestScript(Program& p) {
                                           p.mainScreen.TextFore,
                                           p.mainScreen.TextBack};
     procomm::ScriptRequest(context, p.config, [&p](const std::string& scriptName) {
+        // Procomm starts on a cleared screen, as it does from F3.
+        p.ui.ClearScreen();
         procomm::CallerContext caller = CallerOf(p);
         procomm::getprocomm(caller, scriptName);
     });

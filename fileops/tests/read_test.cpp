@@ -463,6 +463,38 @@ TEST(PrinterPort, AFileThatCannotBeWrittenIsAnIoErrorAndTheRetryPrintsWhenItCan)
     v.view();
 }
 
+// A print command that reads the whole listing and then fails: the dialog
+// comes up for that listing, and trying again sends it again. Here the
+// command fails until the test makes the file it looks for.
+TEST(PrinterPort, ACommandThatFailsAfterReadingIsReportedForItsListing) {
+    tally_test::TempDir out;
+    const std::filesystem::path listing = out.path() / "LISTING.TXT";
+    Viewing v({}, host::MakeCommandPrinter(
+                      {"/bin/sh", "-c", "cat > \"$0\"; test -e \"$0.ok\"", listing.string()}));
+    v.data.write("LOG/A.LOG", NumberedLines(5));
+    v.keys().type("p");
+    v.check([&] {
+        EXPECT_EQ(v.row(11).substr(35, 9), "I/O error");
+        EXPECT_EQ(out.read("LISTING.TXT"), Listing(24, 5));
+        std::filesystem::remove(listing);
+        out.write("LISTING.TXT.ok", "");
+    });
+    v.keys().key("enter");
+    v.check([&] {
+        EXPECT_EQ(out.read("LISTING.TXT"), Listing(24, 5));
+        v.expectPage(24, 5);
+        std::filesystem::remove(listing);
+    });
+    // The next listing goes through with no dialog of the last one's.
+    v.keys().type("p");
+    v.check([&] {
+        EXPECT_EQ(out.read("LISTING.TXT"), Listing(24, 5));
+        v.expectPage(24, 5);
+    });
+    v.keys().key("esc");
+    v.view();
+}
+
 TEST(PrinterPort, AFullDiskIsOutOfPaperAndAMissingSpoolerAnIoError) {
     struct Case {
         const char* what;

@@ -37,6 +37,7 @@ const SequenceCase kSequences[] = {
     {"F5", "\x1b[15~", X(0x3F)},            {"F6", "\x1b[17~", X(0x40)},
     {"F7", "\x1b[18~", X(0x41)},            {"F8", "\x1b[19~", X(0x42)},
     {"F9", "\x1b[20~", X(0x43)},            {"F10", "\x1b[21~", X(0x44)},
+    {"F11", "\x1b[23~", X(0x85)},           {"F12", "\x1b[24~", X(0x86)},
     // cursor keys, normal and application mode
     {"Up", "\x1b[A", X(0x48)},              {"Down", "\x1b[B", X(0x50)},
     {"Right", "\x1b[C", X(0x4D)},           {"Left", "\x1b[D", X(0x4B)},
@@ -58,6 +59,8 @@ const SequenceCase kSequences[] = {
     // modified function keys; Shift with a cursor key is the plain key
     {"Shift-F1", "\x1b[1;2P", X(0x54)},        {"Ctrl-F5", "\x1b[15;5~", X(0x62)},
     {"Alt-F10", "\x1b[21;3~", X(0x71)},        {"Shift-F5 rxvt", "\x1b[15$", X(0x58)},
+    {"Shift-F11", "\x1b[23;2~", X(0x87)},      {"Ctrl-F12", "\x1b[24;5~", X(0x8A)},
+    {"Alt-F11", "\x1b[23;3~", X(0x8B)},        {"Shift-F12 rxvt", "\x1b[24$", X(0x88)},
     {"Shift-Up", "\x1b[1;2A", X(0x48)},
     {"Shift-Tab", "\x1b[Z", X(0x0F)},
     // plain keys
@@ -198,7 +201,8 @@ TEST(KeyNames, NamesAndKeyTexts) {
         {"Up", X(0x48)},         {"PgDn", X(0x51)},     {"Del", X(0x53)},    {"Shift-Tab", X(0x0F)},
         {"Ctrl-Left", X(0x73)},  {"Ctrl-End", X(0x75)}, {"Alt-X", X(0x2D)},  {"alt-a", X(0x1E)},
         {"Ctrl-A", {0x1E, 1}},   {"Shift-F2", X(0x55)}, {"Alt-F1", X(0x68)}, {"y", {0x15, 'y'}},
-        {"Y", {0x15, 'Y'}},      {" ", {0x39, ' '}},
+        {"Y", {0x15, 'Y'}},      {" ", {0x39, ' '}},    {"F11", X(0x85)},    {"f12", X(0x86)},
+        {"Ctrl-F11", X(0x89)},   {"Alt-F12", X(0x8C)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +210,7 @@ TEST(KeyNames, NamesAndKeyTexts) {
         ASSERT_TRUE(k.has_value());
         EXPECT_EQ(*k, c.key);
     }
-    EXPECT_FALSE(KeyByName("F11").has_value());
+    EXPECT_FALSE(KeyByName("F13").has_value());
     EXPECT_FALSE(KeyByName("Hyper-Q").has_value());
 
     EXPECT_EQ(KeyFromText(std::string_view("\0H", 2)), X(0x48));

@@ -629,9 +629,10 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     s.put(0, 0, 0, 'Z', 0x07);
     t.present(s);
     Drain(pty.master);
-    t.suspend("TALLY");
+    t.suspend("TALLY", false);
     EXPECT_TRUE(pty.modes().c_lflag & ECHO);
     const std::string handed = Drain(pty.master);
+    EXPECT_EQ(handed.find("\x1b[2J"), std::string::npos) << "what the terminal showed stays";
     EXPECT_NE(handed.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos) << "cursor shown for the child";
     EXPECT_NE(handed.find(kEscKeysBack), std::string::npos) << "the child gets the keys as before";
@@ -649,6 +650,22 @@ TEST(Terminal, SuspendHandsTheTerminalBack) {
     EXPECT_NE(Visible(out).find('Z'), std::string::npos) << "redrawn in full";
     EXPECT_NE(out.find(kEscKeysOn), std::string::npos) << "and the keys with Esc again";
     EXPECT_EQ(out.find(kEscKeysBack), std::string::npos);
+}
+
+// A child handed a cleared screen starts on one, with the cursor at the top
+// left, and not on what the terminal showed before the program started.
+TEST(Terminal, SuspendCanHandOverAClearedScreen) {
+    Pty pty;
+    TerminalBackend t(OnPty(pty));
+    TextScreen s;
+    t.present(s);
+    Drain(pty.master);
+    t.suspend("TALLY", true);
+    const std::string handed = Drain(pty.master);
+    const size_t left = handed.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(handed.find("\x1b[H\x1b[2J", left), std::string::npos) << "cleared after leaving";
+    t.resume();
 }
 
 // The terminal is restored however the program ends: a signal that ends it,

@@ -276,6 +276,30 @@ TEST(Refusal, AMissingDirectoryGoesBackToItsFieldKeepingWhatWasTyped) {
     }
 }
 
+// A folder that a start could not read is never saved: one missing on the
+// way on a drive that answers, and any on a drive whose host folder is gone.
+TEST(Refusal, AFolderThatCannotBeReachedGoesBackToItsField) {
+    for (const char* typed : {"C:\\NOPE\\SUB", "E:\\PRN"}) {
+        SCOPED_TRACE(typed);
+        ScreenRun s;
+        s.machine().fs().mapDrive('E', s.data.path() / "gone");
+        const Config before = s.config;
+        s.keys().keys({"enter", "enter"});
+        s.retype(typed);
+        s.keys().key("F10");
+        s.then([&] {
+            EXPECT_EQ(CountAlertTones(s.sounds()), 1);
+            EXPECT_TRUE(s.shownCursorAt(8, 37)) << "cursor not at the start of the PRN field";
+            EXPECT_EQ(s.shown(8, 37, 20).substr(0, std::string(typed).size() + 1),
+                      std::string(typed) + "\\");
+        });
+        s.keys().key("F2");
+        ASSERT_FALSE(s.run(false));
+        EXPECT_EQ(Line(s.config), Line(before));
+        EXPECT_FALSE(s.hasFile());
+    }
+}
+
 TEST(Refusal, ADoubleQuoteIsRefusedWhereItIsTyped) {
     // The password field takes any character but this one; the other fields
     // refuse it by their masks.
@@ -322,21 +346,24 @@ TEST(FailedWrite, LeavesTheOldFileAndConfigAndIsReported) {
         const char* what;
         std::function<bool(ScreenRun&)> make;  // false: cannot be made here
         std::function<void(ScreenRun&)> undo;
+        const char* message;  // in normal mode, on row 25
     } const cases[] = {
         {"tkr.cfg read-only",
          [](ScreenRun& s) {
              fs::permissions(s.data.path() / "tkr.cfg", fs::perms(0444));
              return true;
          },
-         [](ScreenRun& s) { fs::permissions(s.data.path() / "tkr.cfg", fs::perms(0600)); }},
+         [](ScreenRun& s) { fs::permissions(s.data.path() / "tkr.cfg", fs::perms(0600)); },
+         "Error  5  writing C:\\tkr.cfg."},
         {"folder read-only",
          [](ScreenRun& s) {
              fs::permissions(s.data.path(), fs::perms(0555));
              return ::access(s.data.path().c_str(), W_OK) != 0;  // root writes anyway
          },
-         [](ScreenRun& s) { fs::permissions(s.data.path(), fs::perms(0755)); }},
+         [](ScreenRun& s) { fs::permissions(s.data.path(), fs::perms(0755)); },
+         "Error  5  writing C:\\tkr.cfg."},
         {"disk full", [](ScreenRun&) { return tally_test::StopFileGrowth(); },
-         [](ScreenRun&) { tally_test::AllowFileGrowth(); }},
+         [](ScreenRun&) { tally_test::AllowFileGrowth(); }, "Error  39  writing C:\\tkr.cfg."},
     };
     int made = 0;
     for (const Case& c : cases) {
@@ -354,9 +381,8 @@ TEST(FailedWrite, LeavesTheOldFileAndConfigAndIsReported) {
             s.keys().key("F10");
             if (!setup) {
                 s.then([&] {
-                    EXPECT_EQ(s.row(25).substr(0, 5), "Error");
-                    EXPECT_NE(s.row(25).find(" writing C:\\tkr.cfg."), std::string::npos)
-                        << s.row(25);
+                    const std::string message = c.message;
+                    EXPECT_EQ(s.row(25).substr(0, message.size() + 1), message + " ");
                     EXPECT_EQ(CountAlertTones(s.sounds()), 1);
                 });
                 s.keys().key("x");

@@ -80,7 +80,10 @@ TEST(ConfigFieldTexts, CleaningTheForm) {
 
 class ConfigFilesTest : public testing::Test {
   protected:
-    ConfigFilesTest() : fs({{'C', data.path()}, {'E', data.path() / "gone"}}, 'C') {}
+    ConfigFilesTest()
+        : fs({{'C', data.path()}, {'D', empty.path()}, {'E', data.path() / "gone"}}, 'C') {}
+
+    tally_test::TempDir empty;
 
     tally_test::TempDir data;
     host::DosFs fs;
@@ -125,8 +128,12 @@ TEST_F(ConfigFilesTest, CheckDirectoryDecides) {
         {"C:\\log\\sub\\", true, "names match regardless of case"},
         {"C:\\", true, "the root of a drive that answers"},
         {"C:\\NOPE\\", false, "missing in a folder that exists"},
-        {"C:\\NOPE\\SUB\\", true, "path not found, but drive C answers"},
-        {"E:\\NOPE\\", true, "a drive that does not respond: its error is not a refusal"},
+        {"C:\\NOPE\\SUB\\", false, "a folder on the way is missing, on a drive that answers"},
+        {"C:\\FILE\\SUB\\", false, "a file on the way"},
+        {"E:\\NOPE\\", false, "on a drive whose host folder is not there"},
+        {"E:\\", false, "the root of a drive whose host folder is not there"},
+        {"D:\\", true, "the root of an empty drive"},
+        {"D:\\NOPE\\", false, "missing on an empty drive"},
         {"F:\\LOG\\", false, "path not found on a drive that does not exist"},
         {"C:\\FILE\\", true, "a file of that name"},
     };

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string_view>
@@ -352,6 +353,32 @@ TEST(ScriptRequestForm, DateRangesAreComparedInOrderAcrossTheCentury) {
     }
 }
 
+// The script quotes the LOG file's name and the issues; a quote typed into
+// either buzzes and is not taken.
+TEST(ScriptRequestForm, AQuoteIsRefusedInTheQuotedFields) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* line;
+    } const cases[] = {
+        {1, "ab\"c", "LOG OPEN \"C:\\LOG\\abc.LOG\""},
+        {4, "ab\"c", "TRANSMIT \"abc^M\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        RequestForm f;
+        f.set(1, c.field, c.typed);
+        f.keys().key("F10").key("n");
+        f.run();
+        int buzzes = 0;
+        for (const host::Sound& s : f.t.backend().sounds())
+            if (s.hertz == console::kBuzzHighHertz) ++buzzes;
+        EXPECT_EQ(buzzes, 1);
+        EXPECT_TRUE(f.scriptHas(c.line)) << f.script();
+        EXPECT_EQ(f.script().find("ab\""), std::string::npos);
+    }
+}
+
 // The frequency's mask makes capitals of what is typed; the check compares
 // in lower case, so d, w and m are all accepted.
 TEST(ScriptRequestForm, LowerCaseFrequenciesAreAccepted) {
@@ -381,19 +408,39 @@ TEST(ScriptRequestForm, EscAndF2LeaveWithoutWriting) {
     }
 }
 
-TEST(ScriptRequestForm, AScriptThatCannotBeWrittenIsReportedAndNotOffered) {
-    RequestForm f;
-    f.config.procommDir = "C:\\NOWHERE\\";
-    f.keys().key("F10").then([&] {
-        ++f.checks;
-        EXPECT_EQ(f.text(14, 12, 27), "Error  3  writing mmm34.asp");
-        EXPECT_NE(f.text(10, 28, 22), "Run Procomm now? (y/N)");
-        EXPECT_TRUE(f.alertToneSounded());
-    });
-    f.keys().key("y");  // only ends the message
-    f.run();
-    EXPECT_EQ(f.checks, 1);
-    EXPECT_TRUE(f.procommRuns.empty());
+// The message names the file that failed, the template or the script, by
+// its DOS path, in the words of the configuration screen's.
+TEST(ScriptRequestForm, AFileThatFailsIsReportedAndNoRunOffered) {
+    struct Case {
+        const char* what;
+        std::function<void(RequestForm&)> make;
+        bool notice;  // the template's notice comes first: a key ends it
+        const char* message;
+    } const cases[] = {
+        {"no Procomm directory", [](RequestForm& f) { f.config.procommDir = "C:\\NOWHERE\\"; },
+         false, "Error  3  writing C:\\NOWHERE\\mmm34.asp."},
+        {"a template that is a folder", [](RequestForm& f) { f.t.data().mkdir("tkr.dat"); }, true,
+         "Error  5  reading C:\\tkr.dat."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RequestForm f;
+        c.make(f);
+        const std::string message = c.message;
+        f.keys().key("F10");
+        if (c.notice) f.keys().key("enter");
+        f.keys().then([&] {
+            ++f.checks;
+            EXPECT_EQ(f.text(14, 12, static_cast<int>(message.size()) + 1), message + " ");
+            EXPECT_NE(f.text(10, 28, 22), "Run Procomm now? (y/N)");
+            EXPECT_TRUE(f.alertToneSounded());
+        });
+        f.keys().key("y");  // only ends the message
+        f.run();
+        EXPECT_EQ(f.checks, 1);
+        EXPECT_TRUE(f.procommRuns.empty());
+        EXPECT_FALSE(f.scriptWritten());
+    }
 }
 
 TEST(ScriptRequestForm, OlderProcommAndMonochromeDisplay) {

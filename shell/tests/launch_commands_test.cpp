@@ -71,6 +71,7 @@ TEST(LaunchCommands, EachRunsItsProgramAndTheMainScreenComesBackAtHome) {
             EXPECT_EQ(s.text(6, 3, 5), "A.LOG");
             EXPECT_FALSE(s.program->mainScreen.OutputPrn);
             EXPECT_EQ(s.backend->resumeCount(), 1);
+            EXPECT_EQ(s.backend->clearedSuspendCount(), 1) << "started on the old screen";
         });
         s.backend->keys({"esc", "y"});
         EXPECT_EQ(s.run(), 0);

@@ -120,6 +120,7 @@ TEST(ScriptCommand, YesRunsProcommWithTheScriptAndTheNewLogIsListed) {
                       "-c|" + s.in("PCPLUS/PCPLUS") + " /f" + script + "\n");
             EXPECT_EQ(s.folder.read("ran"), "PCPLUS|/f" + script + "|" + s.in(c.runsIn) + "\n");
             EXPECT_EQ(s.backend->resumeCount(), 1);
+            EXPECT_EQ(s.backend->clearedSuspendCount(), 1) << "started on the form";
             EXPECT_EQ(s.currentDirectory(), "C:\\HOME");
             EXPECT_EQ(s.where(), "LOG");
             EXPECT_EQ(s.text(6, 3, 10), "A.LOG     ");
@@ -152,7 +153,7 @@ TEST(ScriptCommand, ProcommIsNotRunWithoutYesOrWithoutAScript) {
         ScopedEnv comspec("COMSPEC", s.interpreter.string());
         s.program->config.procommDir = "C:\\GONE\\";
         s.backend->key("F5").key("F10").then([&] {
-            EXPECT_EQ(s.text(14, 12, 27), "Error  3  writing mmm34.asp");
+            EXPECT_EQ(s.text(14, 12, 36), "Error  3  writing C:\\GONE\\mmm34.asp.");
             EXPECT_NE(s.text(10, 28, 22), "Run Procomm now? (y/N)");
         });
         // y only ends the message: there is no run question.
