@@ -4,12 +4,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "modem/calendar.h"
 #include "modem/price_series.h"
 #include "modem/quotes_service.h"
+#include "quotes/parallel_capture.h"
+#include "quotes/proclogs.h"
+#include "tests/support/temp_dir.h"
 
 namespace modem {
 namespace {
@@ -206,6 +213,66 @@ TEST(QuotesService, PriceTexts) {
     EXPECT_EQ(VolumeText(575), "575");
     PriceRow row{DayOf({1990, 12, 17}), false, 575683, 8 * 106 + 1, 8 * 105 + 5, 8 * 106 + 1};
     EXPECT_EQ(RowLine(row), " 12/17/90     575,683      106 1/8     105 5/8     106 1/8");
+}
+
+// What the engine makes of a capture with `jobs` threads and pieces cut as
+// small as they may be: the TKR and PRN files.
+std::map<std::string, std::string> ReadCapture(const std::string& capture, int jobs) {
+    tally_test::TempDir tmp;
+    tmp.write("LOG/S.LOG", capture);
+    tmp.mkdir("TKR");
+    tmp.mkdir("PRN");
+    host::DosFs fs({{'C', tmp.path()}});
+    quotes::RunOptions options;
+    options.LogMarked = true;
+    options.OutputTkr = true;
+    options.OutputPrn = true;
+    options.LayoutVolumeHighLowClose = true;
+    options.Jobs = jobs;
+    options.PieceBytes = 1;
+    const quotes::OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    quotes::RunState state;
+    quotes::RunHooks hooks;
+    quotes::Engine engine{fs, options, paths, state, hooks};
+    quotes::ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    std::map<std::string, std::string> files;
+    for (const char* dir : {"TKR", "PRN"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::string(dir) + "/" + entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
+}
+
+// A session of several requests, as a script would make it and the
+// communications program capture it: between the tables of two requests
+// stands the echo of the second. The engine cuts it into pieces at every
+// table all the same (the log-in before the first another piece), and
+// gives the files one thread gives.
+TEST(QuotesService, ACaptureIsReadInPiecesCutAtEveryTable) {
+    Caller c(Options());
+    std::string input =
+        "\x03"
+        "12345,6789\rDEMOPASS\rGO MMM-34\r";
+    for (const char* issues : {"acme", "/s\rbrp ibm zen", "kmt", "/s\rsun none txr", "hrb"}) {
+        input += std::string(issues) + "\rD\r12 03 90\r02 15 91\r\r";
+    }
+    c.send(input + "/m\rbye\r");
+    const std::string capture = c.expect("Connect time = 0:01\r\n");
+    EXPECT_EQ(c.end(), SessionEnd::LoggedOff);
+    size_t tables = 0;
+    for (size_t at = 0; (at = capture.find("\r\nCusip", at)) != std::string::npos; ++at) ++tables;
+    ASSERT_EQ(tables, 8u);
+    const auto straight = ReadCapture(capture, 1);
+    ASSERT_EQ(straight.size(), 16u);
+    for (int jobs : {3, 4}) {
+        EXPECT_EQ(ReadCapture(capture, jobs), straight) << jobs << " jobs";
+        const quotes::ParallelStats stats = quotes::LastParallelStats();
+        EXPECT_EQ(stats.piecesCommitted, static_cast<int>(tables) + 1);
+        EXPECT_FALSE(stats.fellBack);
+    }
 }
 
 }  // namespace
