@@ -487,6 +487,46 @@ constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
 constexpr size_t kPriceColumns[3] = {25, 37, 49};
 constexpr size_t kPriceWidth = 10;
 
+// The words of a decimal line listed straight from its text.
+constexpr int kDecimalWords = 10;
+
+// The words of a line when they are ten runs of digits and every other
+// character is a delimiter of the word splitter: their starts and sizes.
+bool DigitWords(std::string_view line, const char** word, size_t* size) {
+    if (line.size() > kMaskedLength) {
+        // Beyond the masks' reach: a character at a time.
+        int n = 0;
+        for (size_t i = 0; i < line.size();) {
+            if (!IsDigit(line[i])) {
+                if (!services::IsDelimiter(line[i])) return false;
+                ++i;
+                continue;
+            }
+            if (n == kDecimalWords) return false;
+            const size_t first = i;
+            while (i < line.size() && IsDigit(line[i])) ++i;
+            word[n] = line.data() + first;
+            size[n] = i - first;
+            ++n;
+        }
+        return n == kDecimalWords;
+    }
+    const CharacterMasks masks = MasksOf<false>(line);
+    const uint64_t all = FirstBits(line.size());
+    if (((masks.digits | masks.delimiters) & all) != all) return false;
+    uint64_t starts = masks.digits & ~(masks.digits << 1);
+    uint64_t ends = masks.digits & ~(masks.digits >> 1);
+    for (int i = 0; i < kDecimalWords; ++i) {
+        if (starts == 0) return false;
+        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        word[i] = line.data() + first;
+        size[i] = static_cast<size_t>(last - first + 1);
+    }
+    return starts == 0;
+}
+
 }  // namespace
 
 DirectListing::DirectListing(PrnLayout layout, size_t memoFields)
@@ -527,7 +567,16 @@ const DirectListing::Field* DirectListing::columnField(const char* text) {
 
 int DirectListing::column(std::string_view line, char* out) {
     const ListingColumns* columns = columns_[0];
-    if (columns == nullptr || line.size() < kColumnLineLength) return kNotDirect;
+    if (columns == nullptr) return kNotDirect;
+    // A line that stops short of the close field's end, as most do once
+    // their trailing blanks are gone, reads as the same line with blanks up
+    // to there: every field is read without the blanks around it.
+    char padded[kColumnLineLength];
+    if (line.size() < kColumnLineLength) {
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, line.data(), line.size());
+        line = std::string_view(padded, sizeof padded);
+    }
     if (HoldsByte(line, 'H') && line.find("HOL") != std::string_view::npos) return 0;
     std::memcpy(out, columns->blank, kListingBlankRoom);
     const size_t width = static_cast<size_t>(columns->places) + 3;
@@ -575,26 +624,12 @@ int DirectListing::column(std::string_view line, char* out) {
 
 int DirectListing::decimal(std::string_view line, char* out) {
     const ListingColumns* columns = columns_[1];
-    if (columns == nullptr || line.size() > kMaskedLength) return kNotDirect;
+    if (columns == nullptr) return kNotDirect;
     // The words are the runs of digits when every other character is a
     // delimiter; then the line holds no "HOL" either.
-    const CharacterMasks masks = MasksOf<false>(line);
-    const uint64_t all = FirstBits(line.size());
-    if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
-    uint64_t starts = masks.digits & ~(masks.digits << 1);
-    uint64_t ends = masks.digits & ~(masks.digits >> 1);
-    constexpr int kWords = 10;
-    const char* word[kWords];
-    size_t size[kWords];
-    for (int i = 0; i < kWords; ++i) {
-        if (starts == 0) return kNotDirect;
-        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        word[i] = line.data() + first;
-        size[i] = static_cast<size_t>(last - first + 1);
-    }
-    if (starts != 0) return kNotDirect;
+    const char* word[kDecimalWords];
+    size_t size[kDecimalWords];
+    if (!DigitWords(line, word, size)) return kNotDirect;
     // A price of up to four whole digits without leading zeros and one or
     // two places is listed with its own digits; with three places, or
     // leading zeros, by its hundredths.
@@ -666,7 +701,12 @@ int DirectListing::decimal(std::string_view line, char* out) {
         word[2] == word[1] + size[1] + 1 && word[2][-1] == '/') {
         FillListingDate(out + columns->date, std::string_view(word[0], length), columns->dateWidth);
     } else {
-        char date[kMaskedLength + 2];
+        // Room for the date of a line the masks reach; a longer one's may
+        // take more.
+        char room[kMaskedLength + 2];
+        std::string longer;
+        if (length > sizeof room) longer.resize(length);
+        char* const date = length > sizeof room ? longer.data() : room;
         char* d = date;
         for (int i = 0; i < 3; ++i) {
             if (i != 0) *d++ = '/';
