@@ -214,24 +214,38 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
         {"01/02/91 0 1.50 1.25 0.01", true},   // a close above 0: listed
         {"01/02/91 00 0.00 0.00 0.00", true},  // a volume of "00" is some volume
         {"01/02/91 1234567890123 1.50 1.25 1.00", true},
-        {"01 02 91 1234 1.50 1.25 1.00", true},  // date words apart: joined with slashes
-        {"01,02.91 1,234 1.50 1.25 1.00", false},
+        {"01 02 91 1234 1.50 1.25 1.00", true},       // date words apart: joined with slashes
+        {"01,02.91 1,234 1.50 1.25 1.00", true},      // eleven words: volume 1, the prices shifted
         {"1234567/02/91 1234 1.50 1.25 1.00", true},  // a date longer than its field
         {"01/02/91\t1234\t1.50\t1.25\t1.00", true},
         {"01/02/91 1234 1.50 1.25 1.00     ", true},
-        {"01/02/91 1234 0113.50 01.25 00.00", true},  // leading zeros
-        {"01/02/91 1234 113.125 1.255 1.994", true},  // three places
-        {"01/02/91 0 1.50 1.25 0.004", true},         // a close above 0, listed as 0.00
-        {"01/02/91 0 1.50 1.25 00.000", true},        // left out
+        {"01/02/91 1234 0113.50 01.25 00.00", true},    // leading zeros
+        {"01/02/91 1234 113.125 1.255 1.994", true},    // three places
+        {"01/02/91 0 1.50 1.25 0.004", true},           // a close above 0, listed as 0.00
+        {"01/02/91 0 1.50 1.25 00.000", true},          // left out
+        {"01/02/91 1234 113.50 1.25 1.00 7", true},     // an eleventh word, left out
+        {"01/02/91 1234 113.50 1.25 1.00 0.5", false},  // a twelfth
+        // The close alone: volume, high and low 0.
+        {"01/02/91   112.5", true},
+        {"01/02/91   112.50", true},
+        {"01/02/91   112", true},       // no places
+        {"01/02/91   112.5  7", true},  // a sixth word, left out
+        {"01/02/91   0112.125", true},  // a leading zero, three places
+        {"01/02/91   0.00", true},      // left out: no trading
+        {"01/02/91   0", true},
+        {"01/02/91   0.001", true},  // a close above 0, listed as 0.00
+        {"01 02 91   9999.99", true},
+        {"01/02/91   112.5  7 8", false},  // seven words
+        {"01/02/91   112.5.7.8.9", false},
+        {"01/02/91   10000.5", false},  // five whole digits
+        {"01/02/91   112.5 X", false},
         // Left to the general way.
         {"01/02/91 1234 10000.50 1.25 1.00", false},  // five whole digits
         {"01/02/91 1234 1.25 1.00 9999.995", false},  // too wide for the field
         {"01/02/91 1234 113.1250 1.25 1.00", false},  // four places
         {"01/02/91 1234 -113.50 1.25 1.00", false},
-        {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word
-        {"01/02/91 1234 113.50 1.25 1.00 7", false},
-        {"01/02/91 1234 113.50 1.25 1.", false},  // nine words
-        {"01/02/91   112.5", false},              // the close alone
+        {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word not of digits
+        {"01/02/91 1234 113.50 1.25 1.", false},      // nine words
         {"01/02/91 (1234) 113.50 1.25 1.00", false},
         {"01/02/91 1234 113.50 1.25 1.00 HOL", false},
         {"", false},
@@ -242,7 +256,9 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
         {"1234567890123456789012345678901234567890 123456789012345678901234567890 91"
          " 1234 1.50 1.25 1.00",
          true},  // a date longer than the room kept for one
-        {"01/02/91                    1234                     113.50  1.25  1.00 7", false},
+        {"01/02/91                    1234                     113.50  1.25  1.00 7", true},
+        {"01/02/91                                                             112.5", true},
+        {"01/02/91                    1234                     113.50  1.25  1.00 7 8", false},
         {"01/02/91                    1234                     113.50  1.25  1.", false},
         {"01/02/91                    1234                     113.50  1.25  1.00 HOL", false},
         {"01/02/91                    1234                     10000.50  1.25  1.00", false},
@@ -258,25 +274,37 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
 
 // Every decimal price of one or two places with up to four whole digits
 // (without leading zeros) in each place of the line, in a line of the usual
-// width and in one wider than 64 characters; then those of three places of
-// many whole numbers, and of leading zeros.
+// width, in one wider than 64 characters and in one with an eleventh word,
+// and as the close alone; then those of three places of many whole numbers,
+// and of leading zeros, in the full layout and as the close alone.
 TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
     DirectListing direct(PrnLayout::VolumeHighLowClose);
+    DirectListing closeOnly(PrnLayout::Close);
     char price[16], line[96];
+    // The close alone, in the listing of the close and in the widest.
+    const auto takesTheClose = [&](const char* text) {
+        std::snprintf(line, sizeof line, "01/02/91   %s", text);
+        return SameAsGeneral(closeOnly, line, PrnLayout::Close, TableForm::Decimal) &&
+               SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal);
+    };
     for (unsigned whole = 0; whole < 10000; ++whole) {
+        std::snprintf(price, sizeof price, "%u", whole);
+        ASSERT_TRUE(takesTheClose(price)) << line;
         for (int places = 1; places <= 2; ++places) {
             for (unsigned f = 0; f < (places == 1 ? 10u : 100u); ++f) {
                 std::snprintf(price, sizeof price, "%u.%0*u", whole, places, f);
                 const unsigned volume = (whole + f) % 5;
                 const int at = static_cast<int>((whole + f) % 3);
                 for (const char* shape :
-                     {"01/02/91 %8u %9s %9s %9s", "01/02/91 %20u %15s %15s %15s   "}) {
+                     {"01/02/91 %8u %9s %9s %9s", "01/02/91 %20u %15s %15s %15s   ",
+                      "01/02/91 %8u %9s %9s %9s 7"}) {
                     std::snprintf(line, sizeof line, shape, volume, at == 0 ? price : "1.25",
                                   at == 1 ? price : "0.5", at == 2 ? price : "12.00");
                     ASSERT_TRUE(SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose,
                                               TableForm::Decimal))
                         << line;
                 }
+                ASSERT_TRUE(takesTheClose(price)) << line;
                 if (::testing::Test::HasFailure()) return;
             }
         }
@@ -293,6 +321,7 @@ TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
                 SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal) ||
                 whole * 1000 + f >= 9999995)
                 << line;
+            ASSERT_TRUE(takesTheClose(price) || whole * 1000 + f >= 9999995) << line;
             if (::testing::Test::HasFailure()) return;
         }
     }
