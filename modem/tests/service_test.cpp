@@ -10,11 +10,13 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "modem/calendar.h"
 #include "modem/price_series.h"
 #include "modem/quotes_service.h"
 #include "quotes/parallel_capture.h"
+#include "quotes/prn_file.h"
 #include "quotes/proclogs.h"
 #include "tests/support/temp_dir.h"
 
@@ -272,6 +274,51 @@ TEST(QuotesService, ACaptureIsReadInPiecesCutAtEveryTable) {
         const quotes::ParallelStats stats = quotes::LastParallelStats();
         EXPECT_EQ(stats.piecesCommitted, static_cast<int>(tables) + 1);
         EXPECT_FALSE(stats.fellBack);
+    }
+}
+
+// Every price line the service prints is listed straight from its text, as
+// its record would be listed; so is the same line with its prices at the
+// left of their columns and its trailing blanks dropped.
+TEST(QuotesService, EveryPriceLineIsListedStraightFromItsText) {
+    std::vector<std::string> lines;
+    for (const char* symbol :
+         {"ACME", "BRP", "CWID", "EVGR", "HRB", "IBM", "KMT", "NWT", "PGL", "SUN", "TXR", "ZEN"}) {
+        const Issue* issue = FindIssue(symbol);
+        ASSERT_NE(issue, nullptr) << symbol;
+        for (Frequency freq : {Frequency::Daily, Frequency::Weekly, Frequency::Monthly}) {
+            for (const PriceRow& row :
+                 PriceTable(*issue, DayOf({1989, 1, 2}), DayOf({1991, 3, 28}), freq)) {
+                std::string line = RowLine(row);
+                lines.push_back(line);
+                for (size_t from : {size_t{24}, size_t{36}, size_t{48}}) {
+                    if (line.size() < from + 10) break;
+                    std::string field = line.substr(from, 10);
+                    field.erase(0, field.find_first_not_of(' '));
+                    field.resize(10, ' ');
+                    line.replace(from, 10, field);
+                }
+                while (line.back() == ' ') line.pop_back();
+                lines.push_back(line);
+            }
+        }
+    }
+    ASSERT_GT(lines.size(), size_t{10000});
+    for (quotes::PrnLayout layout : {quotes::PrnLayout::Close, quotes::PrnLayout::HighLowClose,
+                                     quotes::PrnLayout::VolumeHighLowClose}) {
+        quotes::DirectListing direct(layout);
+        for (const std::string& line : lines) {
+            char out[quotes::kPrnLineRoom];
+            const int n = direct.column(line, out);
+            ASSERT_NE(n, quotes::kNotDirect) << line;
+            quotes::QuoteRecord record;
+            quotes::ColumnRecord(line, record);
+            std::string general;
+            if (!quotes::LeftOutOfListing(record, line, quotes::TableForm::Column)) {
+                quotes::FormatPrnLine(general, layout, quotes::TableForm::Column, record);
+            }
+            ASSERT_EQ(std::string(out, static_cast<size_t>(n)), general) << line;
+        }
     }
 }
 
