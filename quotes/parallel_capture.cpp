@@ -737,30 +737,50 @@ class ParallelRead {
     }
 
     // A place to cut at or after `from`: the start of an issue header line
-    // with the end of a table among the six lines before it (a "Prices A"
-    // line, or a line of the decimal form that fits no layout). 0 when
-    // there is none yet. A cut inside a table after all is found when the
-    // piece before it is read, and costs only speed.
+    // where the reader stands outside a table. 0 when there is none yet. A
+    // cut inside a table after all is found when the piece before it is
+    // read, and costs only speed.
     size_t findCut(size_t from) const {
         const std::string_view text(pending_);
         while (true) {
             const size_t lf = text.find("\nCusip", from);
             if (lf == std::string_view::npos) return 0;
-            size_t end = lf;  // of the line looked at
-            for (int k = 0; k < kHistoryLines && end != std::string_view::npos; ++k) {
-                const size_t before = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
-                const size_t start = before == std::string_view::npos ? 0 : before + 1;
-                std::string_view line = text.substr(start, end - start);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                if (IsTableEnd(line) ||
-                    (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line))) {
-                    return lf + 1;
-                }
-                if (start == 0) break;
-                end = before;
-            }
+            if (tableEndedBefore(text, lf) || decimalEndBefore(text, lf)) return lf + 1;
             from = lf + 1;
         }
+    }
+
+    // Whether a table has ended since the header line before the one after
+    // `lf`, whatever came between: a "Prices A" line ends a table of the
+    // column form wherever it stands in it, and only a header starts one.
+    // With no header before it in the input the reader is outside a table
+    // too. A piece starts with a header line, so the one before is always
+    // in the text from the second piece on.
+    bool tableEndedBefore(std::string_view text, size_t lf) const {
+        const size_t header = lf == 0 ? std::string_view::npos : text.rfind("\nCusip", lf - 1);
+        size_t start = header + 1;  // of the header line before
+        if (header == std::string_view::npos) {
+            if (!IsIssueHeader(text)) return offset_ == 0;
+            start = 0;
+        }
+        return text.substr(start, lf - start).find("\nPrices A") != std::string_view::npos;
+    }
+
+    // Whether a line of the decimal form that fits no layout, which ends a
+    // table of that form, is among the six lines before the header line
+    // after `lf`.
+    static bool decimalEndBefore(std::string_view text, size_t lf) {
+        size_t end = lf;  // of the line looked at
+        for (int k = 0; k < kHistoryLines; ++k) {
+            const size_t before = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+            const size_t start = before == std::string_view::npos ? 0 : before + 1;
+            std::string_view line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line)) return true;
+            if (start == 0) return false;
+            end = before;
+        }
+        return false;
     }
 
     // The next piece, or none: at the end of the input (finished_ then),

@@ -3,9 +3,11 @@
 //
 // With two jobs a large file is read straight through and its files are
 // written on a writer thread (quotes/output_thread.h). With more, the file
-// is also cut into pieces, read on all jobs but the writer's, where a table
-// may end: before an issue header that follows a "Prices A" line, the six lines
-// before the cut carried into the piece as its history. The pieces are read
+// is also cut into pieces, read on all jobs but the writer's, at issue
+// headers where the reader stands outside a table: a "Prices A" line came
+// since the header before, however many lines ago (or a decimal line that
+// fits no layout, among the six lines before). The six lines before the cut
+// are carried into the piece as its history. The pieces are read
 // in parallel, each as if the reader stood outside a table at its start,
 // and what they found is committed in input order on the calling thread:
 // the issue's files opened (so whether its TKR file is new is settled then,

@@ -489,6 +489,49 @@ constexpr size_t kColumnLineLength = 58;  // the close field ends in column 58
 constexpr size_t kPriceColumns[3] = {25, 37, 49};
 constexpr size_t kPriceWidth = 10;
 
+// The words of a decimal line listed straight from its text, at most: the
+// full layout and an eleventh word.
+constexpr int kDecimalWords = 11;
+
+// The words of a line whose characters are all digits and delimiters of the
+// word splitter, the runs of digits: their number (kDecimalWords + 1 for
+// more), and the starts and sizes of the first kDecimalWords. -1 for a line
+// with other characters.
+int DigitWords(std::string_view line, const char** word, size_t* size) {
+    int n = 0;
+    if (line.size() > kMaskedLength) {
+        // Beyond the masks' reach: a character at a time.
+        for (size_t i = 0; i < line.size();) {
+            if (!IsDigit(line[i])) {
+                if (!services::IsDelimiter(line[i])) return -1;
+                ++i;
+                continue;
+            }
+            const size_t first = i;
+            while (i < line.size() && IsDigit(line[i])) ++i;
+            if (n == kDecimalWords) return n + 1;
+            word[n] = line.data() + first;
+            size[n] = i - first;
+            ++n;
+        }
+        return n;
+    }
+    const CharacterMasks masks = MasksOf<false>(line);
+    const uint64_t all = FirstBits(line.size());
+    if (((masks.digits | masks.delimiters) & all) != all) return -1;
+    uint64_t starts = masks.digits & ~(masks.digits << 1);
+    uint64_t ends = masks.digits & ~(masks.digits >> 1);
+    for (; starts != 0; ++n) {
+        if (n == kDecimalWords) return n + 1;
+        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        word[n] = line.data() + first;
+        size[n] = static_cast<size_t>(last - first + 1);
+    }
+    return n;
+}
+
 }  // namespace
 
 DirectListing::DirectListing(PrnLayout layout, size_t memoFields)
@@ -529,7 +572,16 @@ const DirectListing::Field* DirectListing::columnField(const char* text) {
 
 int DirectListing::column(std::string_view line, char* out) {
     const ListingColumns* columns = columns_[0];
-    if (columns == nullptr || line.size() < kColumnLineLength) return kNotDirect;
+    if (columns == nullptr) return kNotDirect;
+    // A line that stops short of the close field's end, as most do once
+    // their trailing blanks are gone, reads as the same line with blanks up
+    // to there: every field is read without the blanks around it.
+    char padded[kColumnLineLength];
+    if (line.size() < kColumnLineLength) {
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, line.data(), line.size());
+        line = std::string_view(padded, sizeof padded);
+    }
     if (HoldsByte(line, 'H') && line.find("HOL") != std::string_view::npos) return 0;
     std::memcpy(out, columns->blank, kListingBlankRoom);
     const size_t width = static_cast<size_t>(columns->places) + 3;
@@ -577,49 +629,57 @@ int DirectListing::column(std::string_view line, char* out) {
 
 int DirectListing::decimal(std::string_view line, char* out) {
     const ListingColumns* columns = columns_[1];
-    if (columns == nullptr || line.size() > kMaskedLength) return kNotDirect;
+    if (columns == nullptr) return kNotDirect;
     // The words are the runs of digits when every other character is a
-    // delimiter; then the line holds no "HOL" either.
-    const CharacterMasks masks = MasksOf<false>(line);
-    const uint64_t all = FirstBits(line.size());
-    if (((masks.digits | masks.delimiters) & all) != all) return kNotDirect;
-    uint64_t starts = masks.digits & ~(masks.digits << 1);
-    uint64_t ends = masks.digits & ~(masks.digits >> 1);
-    constexpr int kWords = 10;
-    const char* word[kWords];
-    size_t size[kWords];
-    for (int i = 0; i < kWords; ++i) {
-        if (starts == 0) return kNotDirect;
-        const int first = std::countr_zero(starts), last = std::countr_zero(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        word[i] = line.data() + first;
-        size[i] = static_cast<size_t>(last - first + 1);
+    // delimiter; then the line holds no "HOL" either. Of the layouts, the
+    // close alone (4 to 6 words) and the full one (10 or 11); the words past
+    // a layout's are left out.
+    const char* word[kDecimalWords];
+    size_t size[kDecimalWords];
+    const int count = DigitWords(line, word, size);
+    const bool closeOnly = count >= 4 && count <= 6;
+    if (!closeOnly && count != 10 && count != 11) return kNotDirect;
+    // The whole numbers and places of high, low and close; with the close
+    // alone, high and low are 0 and so is the volume.
+    static constexpr char kZero[] = "0";
+    const char* whole[3] = {kZero, kZero, word[3]};
+    const char* fraction[3] = {kZero, kZero, count >= 5 ? word[4] : kZero};
+    size_t wholeSize[3] = {1, 1, size[3]};
+    size_t fractionSize[3] = {0, 0, count >= 5 ? size[4] : 0};
+    if (!closeOnly) {
+        for (int i = 0; i < 3; ++i) {
+            whole[i] = word[4 + 2 * i];
+            fraction[i] = word[5 + 2 * i];
+            wholeSize[i] = size[4 + 2 * i];
+            fractionSize[i] = size[5 + 2 * i];
+        }
     }
-    if (starts != 0) return kNotDirect;
     // A price of up to four whole digits without leading zeros and one or
-    // two places is listed with its own digits; with three places, or
-    // leading zeros, by its hundredths.
+    // two places is listed with its own digits; with none or three places,
+    // or leading zeros, by its hundredths.
     const int places = columns->places;
     bool own[3];
     int32_t hundredths[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        const char* const whole = word[4 + 2 * i];
-        const char* const fraction = word[5 + 2 * i];
-        const size_t wholeSize = size[4 + 2 * i], fractionSize = size[5 + 2 * i];
-        if (wholeSize > 4 || fractionSize > 3) return kNotDirect;
-        own[i] = fractionSize <= 2 && static_cast<int>(wholeSize) <= places &&
-                 (wholeSize == 1 || whole[0] != '0');
+        if (wholeSize[i] > 4 || fractionSize[i] > 3) return kNotDirect;
+        own[i] = fractionSize[i] >= 1 && fractionSize[i] <= 2 &&
+                 static_cast<int>(wholeSize[i]) <= places &&
+                 (wholeSize[i] == 1 || whole[i][0] != '0');
         if (!own[i]) {
-            hundredths[i] = DecimalHundredths(DigitsValue(whole, wholeSize),
-                                              DigitsValue(fraction, fractionSize), fractionSize);
+            hundredths[i] =
+                DecimalHundredths(DigitsValue(whole[i], wholeSize[i]),
+                                  DigitsValue(fraction[i], fractionSize[i]), fractionSize[i]);
         }
     }
     char volume[kVolumeWidth];
-    RightJustifyVolume(std::string_view(word[3], size[3]), volume);
+    if (closeOnly) {
+        std::memcpy(volume, "        0", kVolumeWidth);
+    } else {
+        RightJustifyVolume(std::string_view(word[3], size[3]), volume);
+    }
     // The close is 0 when its whole number and its places are zeros.
-    if (IsNoVolume(volume) && DigitsValue(word[8], size[8]) == 0 &&
-        DigitsValue(word[9], size[9]) == 0) {
+    if (IsNoVolume(volume) && DigitsValue(whole[2], wholeSize[2]) == 0 &&
+        DigitsValue(fraction[2], fractionSize[2]) == 0) {
         return 0;
     }
     std::memcpy(out, columns->blank, kListingBlankRoom);
@@ -632,30 +692,27 @@ int DirectListing::decimal(std::string_view line, char* out) {
             }
             continue;
         }
-        const char* const whole = word[4 + 2 * i];
-        const char* const fraction = word[5 + 2 * i];
-        const size_t wholeSize = size[4 + 2 * i];
         char* const point = field + places;
         // Up to four digits, right-aligned: the places before them stay
-        // blank. (The line goes on before the fifth word for four bytes.)
-        const char* const last = whole + wholeSize - 1;
+        // blank. (The line goes on before the fourth word for four bytes.)
+        const char* const last = whole[i] + wholeSize[i] - 1;
         if (places >= 4) {
             // The four characters up to the last digit, those before the
             // number made blanks.
             char digits[4];
             std::memcpy(digits, last - 3, sizeof digits);
             for (size_t k = 0; k < sizeof digits; ++k) {
-                if (k + wholeSize < sizeof digits) digits[k] = ' ';
+                if (k + wholeSize[i] < sizeof digits) digits[k] = ' ';
             }
             std::memcpy(point - 4, digits, sizeof digits);
         } else {
             for (int k = 0; k < places; ++k) {
-                point[-1 - k] = static_cast<size_t>(k) < wholeSize ? last[-k] : ' ';
+                point[-1 - k] = static_cast<size_t>(k) < wholeSize[i] ? last[-k] : ' ';
             }
         }
         point[0] = '.';
-        point[1] = fraction[0];
-        point[2] = size[5 + 2 * i] == 2 ? fraction[1] : '0';
+        point[1] = fraction[i][0];
+        point[2] = fractionSize[i] == 2 ? fraction[i][1] : '0';
     }
     if (columns->volume >= 0) {
         std::memcpy(out + columns->volume, volume,
@@ -668,7 +725,12 @@ int DirectListing::decimal(std::string_view line, char* out) {
         word[2] == word[1] + size[1] + 1 && word[2][-1] == '/') {
         FillListingDate(out + columns->date, std::string_view(word[0], length), columns->dateWidth);
     } else {
-        char date[kMaskedLength + 2];
+        // Room for the date of a line the masks reach; a longer one's may
+        // take more.
+        char room[kMaskedLength + 2];
+        std::string longer;
+        if (length > sizeof room) longer.resize(length);
+        char* const date = length > sizeof room ? longer.data() : room;
         char* d = date;
         for (int i = 0; i < 3; ++i) {
             if (i != 0) *d++ = '/';

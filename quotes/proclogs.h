@@ -145,10 +145,12 @@ bool DecimalRecord(std::string_view line, QuoteRecord& record);
 // The listing line of a price line written straight from its text into
 // `out` (room for kPrnLineRoom characters), exactly as FormatPrnLine writes
 // it from the line's record: for the lines of the usual shapes, the column
-// form's fields of whole numbers and fractions and the decimal form's ten
-// words of digits. Returns the line's length, 0 when the line stays out of
-// the listing (a holiday, no trading), or kNotDirect for any other line,
-// which goes the general way: its record, then FormatPrnLine.
+// form's fields of whole numbers and fractions and the decimal form's words
+// of digits in either layout (the close alone, or all ten; a word past the
+// layout's left out), whatever their length (a column line may end anywhere
+// after its last text, its trailing blanks dropped). Returns the line's length, 0 when the line
+// stays out of the listing (a holiday, no trading), or kNotDirect for any other line, which goes
+// the general way: its record, then FormatPrnLine.
 inline constexpr int kNotDirect = -1;
 class DirectListing {
   public:

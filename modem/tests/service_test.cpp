@@ -4,12 +4,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "modem/calendar.h"
 #include "modem/price_series.h"
 #include "modem/quotes_service.h"
+#include "quotes/parallel_capture.h"
+#include "quotes/prn_file.h"
+#include "quotes/proclogs.h"
+#include "tests/support/temp_dir.h"
 
 namespace modem {
 namespace {
@@ -206,6 +215,111 @@ TEST(QuotesService, PriceTexts) {
     EXPECT_EQ(VolumeText(575), "575");
     PriceRow row{DayOf({1990, 12, 17}), false, 575683, 8 * 106 + 1, 8 * 105 + 5, 8 * 106 + 1};
     EXPECT_EQ(RowLine(row), " 12/17/90     575,683      106 1/8     105 5/8     106 1/8");
+}
+
+// What the engine makes of a capture with `jobs` threads and pieces cut as
+// small as they may be: the TKR and PRN files.
+std::map<std::string, std::string> ReadCapture(const std::string& capture, int jobs) {
+    tally_test::TempDir tmp;
+    tmp.write("LOG/S.LOG", capture);
+    tmp.mkdir("TKR");
+    tmp.mkdir("PRN");
+    host::DosFs fs({{'C', tmp.path()}});
+    quotes::RunOptions options;
+    options.LogMarked = true;
+    options.OutputTkr = true;
+    options.OutputPrn = true;
+    options.LayoutVolumeHighLowClose = true;
+    options.Jobs = jobs;
+    options.PieceBytes = 1;
+    const quotes::OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    quotes::RunState state;
+    quotes::RunHooks hooks;
+    quotes::Engine engine{fs, options, paths, state, hooks};
+    quotes::ProcessCaptureFile(engine, "C:\\LOG\\S.LOG");
+    std::map<std::string, std::string> files;
+    for (const char* dir : {"TKR", "PRN"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::string(dir) + "/" + entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
+}
+
+// A session of several requests, as a script would make it and the
+// communications program capture it: between the tables of two requests
+// stands the echo of the second. The engine cuts it into pieces at every
+// table all the same (the log-in before the first another piece), and
+// gives the files one thread gives.
+TEST(QuotesService, ACaptureIsReadInPiecesCutAtEveryTable) {
+    Caller c(Options());
+    std::string input =
+        "\x03"
+        "12345,6789\rDEMOPASS\rGO MMM-34\r";
+    for (const char* issues : {"acme", "/s\rbrp ibm zen", "kmt", "/s\rsun none txr", "hrb"}) {
+        input += std::string(issues) + "\rD\r12 03 90\r02 15 91\r\r";
+    }
+    c.send(input + "/m\rbye\r");
+    const std::string capture = c.expect("Connect time = 0:01\r\n");
+    EXPECT_EQ(c.end(), SessionEnd::LoggedOff);
+    size_t tables = 0;
+    for (size_t at = 0; (at = capture.find("\r\nCusip", at)) != std::string::npos; ++at) ++tables;
+    ASSERT_EQ(tables, 8u);
+    const auto straight = ReadCapture(capture, 1);
+    ASSERT_EQ(straight.size(), 16u);
+    for (int jobs : {3, 4}) {
+        EXPECT_EQ(ReadCapture(capture, jobs), straight) << jobs << " jobs";
+        const quotes::ParallelStats stats = quotes::LastParallelStats();
+        EXPECT_EQ(stats.piecesCommitted, static_cast<int>(tables) + 1);
+        EXPECT_FALSE(stats.fellBack);
+    }
+}
+
+// Every price line the service prints is listed straight from its text, as
+// its record would be listed; so is the same line with its prices at the
+// left of their columns and its trailing blanks dropped.
+TEST(QuotesService, EveryPriceLineIsListedStraightFromItsText) {
+    std::vector<std::string> lines;
+    for (const char* symbol :
+         {"ACME", "BRP", "CWID", "EVGR", "HRB", "IBM", "KMT", "NWT", "PGL", "SUN", "TXR", "ZEN"}) {
+        const Issue* issue = FindIssue(symbol);
+        ASSERT_NE(issue, nullptr) << symbol;
+        for (Frequency freq : {Frequency::Daily, Frequency::Weekly, Frequency::Monthly}) {
+            for (const PriceRow& row :
+                 PriceTable(*issue, DayOf({1989, 1, 2}), DayOf({1991, 3, 28}), freq)) {
+                std::string line = RowLine(row);
+                lines.push_back(line);
+                for (size_t from : {size_t{24}, size_t{36}, size_t{48}}) {
+                    if (line.size() < from + 10) break;
+                    std::string field = line.substr(from, 10);
+                    field.erase(0, field.find_first_not_of(' '));
+                    field.resize(10, ' ');
+                    line.replace(from, 10, field);
+                }
+                while (line.back() == ' ') line.pop_back();
+                lines.push_back(line);
+            }
+        }
+    }
+    ASSERT_GT(lines.size(), size_t{10000});
+    for (quotes::PrnLayout layout : {quotes::PrnLayout::Close, quotes::PrnLayout::HighLowClose,
+                                     quotes::PrnLayout::VolumeHighLowClose}) {
+        quotes::DirectListing direct(layout);
+        for (const std::string& line : lines) {
+            char out[quotes::kPrnLineRoom];
+            const int n = direct.column(line, out);
+            ASSERT_NE(n, quotes::kNotDirect) << line;
+            quotes::QuoteRecord record;
+            quotes::ColumnRecord(line, record);
+            std::string general;
+            if (!quotes::LeftOutOfListing(record, line, quotes::TableForm::Column)) {
+                quotes::FormatPrnLine(general, layout, quotes::TableForm::Column, record);
+            }
+            ASSERT_EQ(std::string(out, static_cast<size_t>(n)), general) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -60,6 +60,32 @@ bool SameAsGeneral(DirectListing& direct, std::string_view line, PrnLayout layou
     return true;
 }
 
+// The line with the text of each price field moved to the field's start
+// and the trailing blanks dropped, as a line may come that was printed with
+// its prices to the left of their columns: the same fields, a shorter line.
+std::string LeftAligned(std::string line) {
+    for (size_t from : {size_t{24}, size_t{36}, size_t{48}}) {
+        if (line.size() <= from) break;
+        const size_t width = std::min<size_t>(10, line.size() - from);
+        std::string field = line.substr(from, width);
+        const size_t text = field.find_first_not_of(' ');
+        field = text == std::string::npos ? std::string(width, ' ') : field.substr(text);
+        field.resize(width, ' ');
+        line.replace(from, width, field);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The line, and the line with its prices to the left and no trailing
+// blanks: whether the direct way took it, the same for both.
+bool SameAsGeneralAnyLength(DirectListing& direct, const std::string& line, PrnLayout layout) {
+    const bool took = SameAsGeneral(direct, line, layout, TableForm::Column);
+    const std::string shorter = LeftAligned(line);
+    EXPECT_EQ(SameAsGeneral(direct, shorter, layout, TableForm::Column), took) << shorter;
+    return took;
+}
+
 TEST(DirectListing, ColumnLinesOfEveryShape) {
     struct Case {
         std::string line;
@@ -82,8 +108,17 @@ TEST(DirectListing, ColumnLinesOfEveryShape) {
         {ColumnLine(" 1/02/91", "5", "1", "2", "3") + "   HOL", true},
         {ColumnLine(" 1/02/91", "5", "1", "2", "3") + " trailing text", true},
         {ColumnLine(" 1/02/91", "5", "999 63/64", "999", "0"), true},
+        // Lines that end before column 58, their trailing blanks dropped.
+        {" 12/17/90     575,683      106 1/8     105 5/8     106", true},
+        {" 12/17/90     575,683      106 1/8     105 5/8     1", true},
+        {" 12/17/90     575,683    106 1/8     105 5/8     106 1/8", true},
+        {" 12/17/90     575,683      106 1/8     105 5/8     106 1/", false},  // a cut fraction
+        {" 12/17/90     575,683      106 1/8     105 5/8", false},             // no close
+        {" 12/17/90     575,683      106 1/8", false},
+        {"  1/01/91      HOLIDAY", true},  // as the service prints it: left out
+        {" 12/25/90      HOL", true},
         // Left to the general way: a number too wide for its field, a
-        // fraction of another kind, other words, a short line.
+        // fraction of another kind, other words, an empty field.
         {ColumnLine(" 1/02/91", "5", "1000", "2", "3"), false},
         {ColumnLine(" 1/02/91", "5", "1", "2 1/3", "3"), false},
         {ColumnLine(" 1/02/91", "5", "1", "2", "3 1/0"), false},
@@ -100,14 +135,15 @@ TEST(DirectListing, ColumnLinesOfEveryShape) {
     for (PrnLayout layout : kLayouts) {
         DirectListing direct(layout);
         for (const Case& c : cases) {
-            EXPECT_EQ(SameAsGeneral(direct, c.line, layout, TableForm::Column), c.direct) << c.line;
+            EXPECT_EQ(SameAsGeneralAnyLength(direct, c.line, layout), c.direct) << c.line;
         }
     }
 }
 
 // Every volume text of up to seven characters of a digit, a zero, a comma
 // and a blank, at every place of its columns, with a high of 0 and of 1,
-// and longer texts.
+// and longer texts; in lines of full length and in lines that end after
+// their last price.
 TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
     std::vector<std::string> texts = {"123456789012", "12345678901,", ",,,,,,,,,,,,", "1,2,3,4,5,6",
                                       "1,234,567,89", ",123,456,789", " ,1234567890", "999,999,999",
@@ -121,7 +157,7 @@ TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
                     std::string line = " 1/02/91 " + std::string(at, ' ') + text;
                     line.resize(21, ' ');
                     line += "   " + std::string(9, ' ') + high + "           2           3";
-                    ASSERT_TRUE(SameAsGeneral(direct, line, layout, TableForm::Column)) << line;
+                    ASSERT_TRUE(SameAsGeneralAnyLength(direct, line, layout)) << line;
                     if (::testing::Test::HasFailure()) return;
                 }
             }
@@ -133,7 +169,8 @@ TEST(DirectListing, ColumnVolumesAsTheGeneralWay) {
 // listing's field: every whole number below 1000 alone and with every
 // fraction of a power of two up to 256, each in every place of the line,
 // three different fields to a line (so that fields of one line meet in the
-// memo of fields read).
+// memo of fields read); each field right-aligned in its columns, and at their
+// start in a line that ends after the close.
 TEST(DirectListing, EveryUsualColumnPriceAsTheGeneralWay) {
     std::vector<std::string> fields;
     char text[32];
@@ -157,7 +194,7 @@ TEST(DirectListing, EveryUsualColumnPriceAsTheGeneralWay) {
             const std::string line =
                 ColumnLine(" 1/02/91", i % 7 == 0 ? "0" : "1,234", fields[i],
                            fields[(i + 1) % fields.size()], fields[(i + 7919) % fields.size()]);
-            ASSERT_TRUE(SameAsGeneral(direct, line, layout, TableForm::Column)) << line;
+            ASSERT_TRUE(SameAsGeneralAnyLength(direct, line, layout)) << line;
             if (::testing::Test::HasFailure()) return;
         }
     }
@@ -177,28 +214,54 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
         {"01/02/91 0 1.50 1.25 0.01", true},   // a close above 0: listed
         {"01/02/91 00 0.00 0.00 0.00", true},  // a volume of "00" is some volume
         {"01/02/91 1234567890123 1.50 1.25 1.00", true},
-        {"01 02 91 1234 1.50 1.25 1.00", true},  // date words apart: joined with slashes
-        {"01,02.91 1,234 1.50 1.25 1.00", false},
+        {"01 02 91 1234 1.50 1.25 1.00", true},       // date words apart: joined with slashes
+        {"01,02.91 1,234 1.50 1.25 1.00", true},      // eleven words: volume 1, the prices shifted
         {"1234567/02/91 1234 1.50 1.25 1.00", true},  // a date longer than its field
         {"01/02/91\t1234\t1.50\t1.25\t1.00", true},
         {"01/02/91 1234 1.50 1.25 1.00     ", true},
-        {"01/02/91 1234 0113.50 01.25 00.00", true},  // leading zeros
-        {"01/02/91 1234 113.125 1.255 1.994", true},  // three places
-        {"01/02/91 0 1.50 1.25 0.004", true},         // a close above 0, listed as 0.00
-        {"01/02/91 0 1.50 1.25 00.000", true},        // left out
+        {"01/02/91 1234 0113.50 01.25 00.00", true},    // leading zeros
+        {"01/02/91 1234 113.125 1.255 1.994", true},    // three places
+        {"01/02/91 0 1.50 1.25 0.004", true},           // a close above 0, listed as 0.00
+        {"01/02/91 0 1.50 1.25 00.000", true},          // left out
+        {"01/02/91 1234 113.50 1.25 1.00 7", true},     // an eleventh word, left out
+        {"01/02/91 1234 113.50 1.25 1.00 0.5", false},  // a twelfth
+        // The close alone: volume, high and low 0.
+        {"01/02/91   112.5", true},
+        {"01/02/91   112.50", true},
+        {"01/02/91   112", true},       // no places
+        {"01/02/91   112.5  7", true},  // a sixth word, left out
+        {"01/02/91   0112.125", true},  // a leading zero, three places
+        {"01/02/91   0.00", true},      // left out: no trading
+        {"01/02/91   0", true},
+        {"01/02/91   0.001", true},  // a close above 0, listed as 0.00
+        {"01 02 91   9999.99", true},
+        {"01/02/91   112.5  7 8", false},  // seven words
+        {"01/02/91   112.5.7.8.9", false},
+        {"01/02/91   10000.5", false},  // five whole digits
+        {"01/02/91   112.5 X", false},
         // Left to the general way.
         {"01/02/91 1234 10000.50 1.25 1.00", false},  // five whole digits
         {"01/02/91 1234 1.25 1.00 9999.995", false},  // too wide for the field
         {"01/02/91 1234 113.1250 1.25 1.00", false},  // four places
         {"01/02/91 1234 -113.50 1.25 1.00", false},
-        {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word
-        {"01/02/91 1234 113.50 1.25 1.00 7", false},
-        {"01/02/91 1234 113.50 1.25 1.", false},  // nine words
-        {"01/02/91   112.5", false},              // the close alone
+        {"01/02/91 1234 113.50 1.25 1.00 X", false},  // an eleventh word not of digits
+        {"01/02/91 1234 113.50 1.25 1.", false},      // nine words
         {"01/02/91 (1234) 113.50 1.25 1.00", false},
         {"01/02/91 1234 113.50 1.25 1.00 HOL", false},
-        {"01/02/91                    1234                     113.50  1.25  1.00", false},
         {"", false},
+        // Lines longer than 64 characters: the same words, a character at a time.
+        {"01/02/91                    1234                     113.50  1.25  1.00", true},
+        {"01/02/91 1234 113.50 1.25 1.00                                        ", true},
+        {"01 02 91      1234       113.50        1.25        1.00        \t    ", true},
+        {"1234567890123456789012345678901234567890 123456789012345678901234567890 91"
+         " 1234 1.50 1.25 1.00",
+         true},  // a date longer than the room kept for one
+        {"01/02/91                    1234                     113.50  1.25  1.00 7", true},
+        {"01/02/91                                                             112.5", true},
+        {"01/02/91                    1234                     113.50  1.25  1.00 7 8", false},
+        {"01/02/91                    1234                     113.50  1.25  1.", false},
+        {"01/02/91                    1234                     113.50  1.25  1.00 HOL", false},
+        {"01/02/91                    1234                     10000.50  1.25  1.00", false},
     };
     for (PrnLayout layout : kLayouts) {
         DirectListing direct(layout);
@@ -210,23 +273,38 @@ TEST(DirectListing, DecimalLinesOfEveryShape) {
 }
 
 // Every decimal price of one or two places with up to four whole digits
-// (without leading zeros) in each place of the line; then those of three
-// places of many whole numbers, and of leading zeros.
+// (without leading zeros) in each place of the line, in a line of the usual
+// width, in one wider than 64 characters and in one with an eleventh word,
+// and as the close alone; then those of three places of many whole numbers,
+// and of leading zeros, in the full layout and as the close alone.
 TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
     DirectListing direct(PrnLayout::VolumeHighLowClose);
+    DirectListing closeOnly(PrnLayout::Close);
     char price[16], line[96];
+    // The close alone, in the listing of the close and in the widest.
+    const auto takesTheClose = [&](const char* text) {
+        std::snprintf(line, sizeof line, "01/02/91   %s", text);
+        return SameAsGeneral(closeOnly, line, PrnLayout::Close, TableForm::Decimal) &&
+               SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal);
+    };
     for (unsigned whole = 0; whole < 10000; ++whole) {
+        std::snprintf(price, sizeof price, "%u", whole);
+        ASSERT_TRUE(takesTheClose(price)) << line;
         for (int places = 1; places <= 2; ++places) {
             for (unsigned f = 0; f < (places == 1 ? 10u : 100u); ++f) {
                 std::snprintf(price, sizeof price, "%u.%0*u", whole, places, f);
                 const unsigned volume = (whole + f) % 5;
                 const int at = static_cast<int>((whole + f) % 3);
-                std::snprintf(line, sizeof line, "01/02/91 %8u %9s %9s %9s", volume,
-                              at == 0 ? price : "1.25", at == 1 ? price : "0.5",
-                              at == 2 ? price : "12.00");
-                ASSERT_TRUE(
-                    SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal))
-                    << line;
+                for (const char* shape :
+                     {"01/02/91 %8u %9s %9s %9s", "01/02/91 %20u %15s %15s %15s   ",
+                      "01/02/91 %8u %9s %9s %9s 7"}) {
+                    std::snprintf(line, sizeof line, shape, volume, at == 0 ? price : "1.25",
+                                  at == 1 ? price : "0.5", at == 2 ? price : "12.00");
+                    ASSERT_TRUE(SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose,
+                                              TableForm::Decimal))
+                        << line;
+                }
+                ASSERT_TRUE(takesTheClose(price)) << line;
                 if (::testing::Test::HasFailure()) return;
             }
         }
@@ -243,6 +321,7 @@ TEST(DirectListing, EveryUsualDecimalPriceAsTheGeneralWay) {
                 SameAsGeneral(direct, line, PrnLayout::VolumeHighLowClose, TableForm::Decimal) ||
                 whole * 1000 + f >= 9999995)
                 << line;
+            ASSERT_TRUE(takesTheClose(price) || whole * 1000 + f >= 9999995) << line;
             if (::testing::Test::HasFailure()) return;
         }
     }

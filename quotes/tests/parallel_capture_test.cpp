@@ -321,6 +321,181 @@ TEST_P(PiecesGiveTheStraightOutput, ForEveryThreadCountAndPieceSize) {
 INSTANTIATE_TEST_SUITE_P(Sessions, PiecesGiveTheStraightOutput, ::testing::ValuesIn(kKinds),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A session as the simulated quotes service writes it (modem/), its lines
+// of the same texts and shapes: the log-in, then requests of one issue or
+// of several, each echoed before its tables (so seven lines and more stand
+// between one request's last "Prices A" line and the next one's first
+// header), price lines in fixed columns with reduced fractions, holidays,
+// issues not found. `tables` counts the issue headers.
+std::string ServiceSession(unsigned seed, int requests, int& tables) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto right = [](std::string text, size_t width) {
+        return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+    };
+    auto fraction = [](int eighths) {
+        static const char* const kParts[] = {"",     " 1/8", " 1/4", " 3/8",
+                                             " 1/2", " 5/8", " 3/4", " 7/8"};
+        return std::to_string(eighths / 8) + kParts[eighths % 8];
+    };
+    auto grouped = [](long v) {
+        const std::string digits = std::to_string(v);
+        std::string out;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+            out += digits[i];
+        }
+        return out;
+    };
+    std::string text;
+    auto line = [&](const std::string& l) { text += l + "\r\n"; };
+    tables = 0;
+    line("");
+    line("Host Name: CIS");
+    line("User ID: 12345,6789");
+    line("Password: ");
+    line("");
+    line("CompuServe Information Service (simulated)");
+    line("10:15 EST");
+    line("");
+    line("!! GO MMM-34");
+    line("");
+    line("HISTORICAL STOCK QUOTES (simulated)");
+    line("");
+    line("Enter an issue symbol, /s for several issues, /m for the main menu");
+    for (int r = 0; r < requests; ++r) {
+        std::vector<std::string> symbols(pick(3) == 0 ? 2 + pick(3) : 1);
+        for (std::string& symbol : symbols) symbol = "T" + std::to_string(pick(10));
+        if (pick(9) == 0) symbols.push_back("NONE");
+        std::string list;
+        for (const std::string& symbol : symbols) list += (list.empty() ? "" : " ") + symbol;
+        if (symbols.size() > 1) {
+            line("Issue: /s");
+            line("Enter the symbols, separated by blanks");
+        }
+        line("Issue: " + list);
+        line("Daily, Weekly or Monthly? : D");
+        line("Starting date? 01 02 91");
+        line("Press <CR> at the ending date for the latest date on record.");
+        line("Ending date? 02 15 91");
+        for (const std::string& symbol : symbols) {
+            line("");
+            if (symbol == "NONE") {
+                line("Issue NONE not found");
+                continue;
+            }
+            ++tables;
+            line("Cusip: 4592001" + std::to_string(symbol.back() - '0') + "1  ISSUE " + symbol +
+                 "  Ticker: " + symbol);
+            line("Exchange: NYSE     Daily prices");
+            line("");
+            line("                                                    Adjusted");
+            line("  Date          Volume        High          Low         Close");
+            line("--------- ------------   ----------  ----------  ----------");
+            int price = 400 + pick(800);
+            for (int day = 2, rows = 3 + pick(25); rows > 0; ++day, --rows) {
+                const std::string date = right("1/" + std::to_string(day) + "/91", 9);
+                if (pick(15) == 0) {
+                    line(date + "      HOLIDAY");
+                    continue;
+                }
+                price += pick(9) - 4;
+                const int low = price - pick(8);
+                line(date + right(grouped(pick(2000000)), 12) + "   " +
+                     right(fraction(price + pick(8)), 10) + "  " + right(fraction(low), 10) + "  " +
+                     right(fraction(low + pick(8)), 10));
+            }
+            line("");
+            line("Prices Adjusted for Splits and Stock Dividends");
+        }
+        line("");
+        line("Press <CR> to continue !");
+    }
+    line("Issue: /m");
+    line("! BYE");
+    line("");
+    line("Thank you for using the simulated service.");
+    line("Off at 10:15 EST");
+    line("Connect time = 0:01");
+    return text;
+}
+
+// Sessions of the service are cut at every header after a table's end,
+// however long the request's echo between them: with pieces of a byte,
+// every table is a piece of its own (the log-in before the first one
+// another), none read straight after all; the output is the straight
+// reader's.
+TEST(PiecesOfServiceSessions, AreCutAtEveryTable) {
+    for (unsigned seed : {1u, 2u}) {
+        int tables = 0;
+        const std::string session = ServiceSession(seed, 40, tables);
+        ASSERT_GT(tables, 40);
+        for (const OutputChoice& choice : kChoices) {
+            SCOPED_TRACE(std::string(choice.name) + " seed " + std::to_string(seed));
+            const Outcome straight = ReadSession(session, choice, 1, 0);
+            ASSERT_EQ(straight.issues, tables);
+            for (int jobs : {3, 4, 16}) {
+                for (size_t pieceBytes : {size_t{1}, size_t{2000}}) {
+                    SCOPED_TRACE("jobs " + std::to_string(jobs) + " piece " +
+                                 std::to_string(pieceBytes));
+                    const Outcome pieces = ReadSession(session, choice, jobs, pieceBytes);
+                    ExpectSame(straight, pieces);
+                    EXPECT_EQ(pieces.bytesRead, straight.bytesRead);
+                    EXPECT_FALSE(pieces.stats.fellBack);
+                    if (pieceBytes == 1) {
+                        EXPECT_EQ(pieces.stats.piecesCommitted, tables + 1);
+                    } else {
+                        EXPECT_GT(pieces.stats.piecesCommitted, 4);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A piece starts with the six lines before its cut as its history. A new TKR
+// file whose table switches to the decimal form a few lines after its
+// header starts afresh with the six lines before the switch: some of them
+// come from before the cut (up to four: the header and the column rule are
+// the piece's own). The table's decimal form ends at a line that fits no
+// layout, or runs on over the next cut (a "Prices A" line and a header,
+// which a decimal table passes over): the rest is then read straight, from
+// the piece's start, with the same history.
+TEST(PiecesAndHistory, ADecimalSwitchSoonAfterACutStartsTheFileWithTheLinesBefore) {
+    const std::string rule = "--------- ------------   ----------  ----------  ----------\r\n";
+    for (int between = 0; between <= 4; ++between) {  // lines between the header and the rule
+        for (bool overTheCut : {false, true}) {
+            std::string session = "Welcome\r\nCusip: 1  Ticker: FIRST\r\n" + rule;
+            session += ColumnLine(" 1/02/91", "1,234", "113 1/2", "111", "112 1/4") + "\r\n";
+            session += "Prices Adjusted for Splits\r\n";
+            for (int i = 1; i <= 7; ++i) session += "before the cut " + std::to_string(i) + "\r\n";
+            session += "Cusip: 2  Ticker: NEW\r\n";
+            for (int i = 1; i <= between; ++i) session += "heading " + std::to_string(i) + "\r\n";
+            session += rule;
+            session += "01/02/91     1234    113.50   111.75   112.88\r\n";
+            session += "01/03/91     1234    113.25   111.50   112.75\r\n";
+            session += overTheCut ? "Prices Adjusted for Splits\r\n"
+                                  : "01/04/91  1,234  113.50   111.75   112.88\r\n";  // no layout
+            session += "Cusip: 3  Ticker: LAST\r\n" + rule;
+            session += ColumnLine(" 1/03/91", "77", "1", "2", "3") + "\r\n";
+            session += "Prices Adjusted for Splits\r\nGoodbye\r\n";
+            SCOPED_TRACE("lines between " + std::to_string(between) +
+                         (overTheCut ? ", over the cut" : ""));
+            const Outcome straight = ReadSession(session, kChoices[0], 1, 0);
+            // The six lines before the switch, as the straight reader takes them.
+            const std::string& fresh = straight.files.at("TKR/NEW.TKR");
+            EXPECT_EQ(fresh.find("before the cut 7") != std::string::npos, between <= 3);
+            EXPECT_EQ(fresh.find("before the cut 4") != std::string::npos, between == 0);
+            for (int jobs : {3, 4}) {
+                const Outcome pieces = ReadSession(session, kChoices[0], jobs, 1);
+                ExpectSame(straight, pieces);
+                EXPECT_GE(pieces.stats.piecesCommitted, 2);
+                EXPECT_EQ(pieces.stats.fellBack, overTheCut);
+            }
+        }
+    }
+}
+
 // Esc is looked for between the same table lines, so a run stopped at the
 // n-th look ends with the same files, earlier issues kept, the interrupted
 // one taken back; in a long table read by the committing thread too.
