@@ -190,7 +190,7 @@ void TkrJournal::done(int entry) {
     const auto at = static_cast<size_t>(entry);
     if (at >= entries_.size() || entries_[at] != Entry::Open) return;
     entries_[at] = Entry::Done;
-    if (++waiting_ >= kSyncBatch) {
+    if (++waiting_ >= syncBatch_) {
         if (int16_t code = syncLocked(); code != 0 && syncFailure_ == 0) syncFailure_ = code;
     }
 }

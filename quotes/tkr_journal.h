@@ -50,7 +50,8 @@ std::string JournalRecord(std::string_view name, uint64_t size);
 // from several threads; each entry is its own.
 class TkrJournal {
   public:
-    TkrJournal() = default;
+    // `syncBatch`: the entries done with that start a sync by themselves.
+    explicit TkrJournal(int syncBatch = kSyncBatch) : syncBatch_(syncBatch) {}
     TkrJournal(const TkrJournal&) = delete;
     TkrJournal& operator=(const TkrJournal&) = delete;
     // Ends the journal as close() does; a failure is not reported.
@@ -63,9 +64,9 @@ class TkrJournal {
                                  int& entry);
     // The entry's work is over: the issue finished, or its file was cut
     // back. The entry is released by the next sync(), which comes by itself
-    // once kSyncBatch entries wait.
+    // once the batch of entries waits.
     void done(int entry);
-    static constexpr int kSyncBatch = 1024;
+    static constexpr int kSyncBatch = 8192;  // a journal of 1 MB
     // Makes everything written to the folder's file system durable, then
     // releases the entries done with, durably. Returns 0 or the code of the
     // first failure (since the last call); the entries stay then.
@@ -90,6 +91,7 @@ class TkrJournal {
     // written again is flushed at once by some file systems (ext4).
     host::File file_;
     std::vector<Entry> entries_;
+    const int syncBatch_;
     int waiting_ = 0;          // entries done with, not yet released
     int16_t syncFailure_ = 0;  // of a sync that came by itself
 };

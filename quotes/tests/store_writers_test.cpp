@@ -406,5 +406,43 @@ TEST_F(StoreWriters, WhatARunWroteIsDurableBeforeItsJournalLetsGo) {
     EXPECT_TRUE(file("/data/TKR/IBM.TKR") == before);
 }
 
+// A batch of entries done with is released by itself, after a sync, while
+// an entry still open (a file being appended to, or one whose cut-back
+// failed) stays; the end of the run keeps the journal for it.
+TEST_F(StoreWriters, ABatchOfEntriesIsReleasedAfterASync) {
+    for (const char* name : {"A", "B", "C"})
+        mem_.putFile(std::string("/data/TKR/") + name + ".TKR", "x\r\n");
+    host::MemFs::Installed installed(mem_);
+    host::DosFs dos({{'C', "/data"}});
+    host::OutputFolders out(dos);
+    std::string journal;
+    {
+        TkrJournal j(2);
+        int a = -1, b = -1, c = -1;
+        ASSERT_EQ(j.record(out, "C:\\TKR\\A.TKR", 3, a), 0);
+        ASSERT_EQ(j.record(out, "C:\\TKR\\B.TKR", 3, b), 0);
+        ASSERT_EQ(j.record(out, "C:\\TKR\\C.TKR", 3, c), 0);
+        mem_.events.clear();
+        j.done(a);
+        EXPECT_EQ(mem_.first("syncfs"), mem_.events.size());  // one is no batch
+        j.done(c);
+        ASSERT_LT(mem_.first("syncfs"), mem_.events.size());
+        EXPECT_LT(mem_.first("syncfs"), mem_.first("write TKRJRNL.$$$"));
+        EXPECT_LT(mem_.last("write TKRJRNL.$$$"), mem_.last("fsync TKRJRNL.$$$"));
+        journal = file("/data/TKR/TKRJRNL.$$$");
+        EXPECT_EQ(j.close(), 0);  // B never done: its entry stays
+    }
+    ASSERT_EQ(journal.size(), 3 * kJournalRecordBytes);
+    std::string name;
+    uint64_t size = 0;
+    for (size_t k : {0, 2}) {
+        EXPECT_FALSE(ParseJournalRecord(journal.substr(k * kJournalRecordBytes, 128), name, size))
+            << k;
+    }
+    ASSERT_TRUE(ParseJournalRecord(journal.substr(kJournalRecordBytes, 128), name, size));
+    EXPECT_EQ(name, "B.TKR");
+    EXPECT_NE(file("/data/TKR/TKRJRNL.$$$"), "(none)");
+}
+
 }  // namespace
 }  // namespace quotes
