@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_fs.h"
+#include "quotes/tkr_journal.h"
 #include "shell/tests/session.h"
 
 namespace shell {
@@ -195,6 +197,54 @@ TEST(DeleteKey, NoMarkedFileSaysSoAndComesBack) {
     checks.expectAllRan();
     EXPECT_TRUE(Exists(s, "LOG/A.LOG"));
     EXPECT_EQ(CountErrBuzz(s.backend->sounds()), 0);
+}
+
+// TKR files are deleted (F7) and renamed (F8) through the store's gate:
+// while another run holds the TKR folder the command is refused on row 25
+// and the files stay; with the folder free, a run that died there is put
+// back before the command.
+TEST(DeleteKey, TkrFilesWaitForNoRunAndADeadRunIsPutBackFirst) {
+    struct Case {
+        const char* name;
+        bool held;
+    };
+    for (const Case c : {Case{"held", true}, Case{"free", false}}) {
+        for (const char* command : {"F7", "F8"}) {
+            SCOPED_TRACE(std::string(command) + ", folder " + c.name);
+            Session s;
+            s.folder.write("TKR/IBM.TKR", "ibm\r\n");
+            s.folder.write("TKR/MSFT.TKR", "msft\r\nhalf a li");
+            s.folder.write("TKR/TKRJRNL.$$$", quotes::JournalRecord("MSFT.TKR", 6));
+            host::DosFs::FolderLock lock;
+            if (c.held) {
+                ASSERT_EQ(host::DosFs::lockHostFolder(s.folder.path() / "TKR", lock), 0);
+            }
+            // The TKR panel is the first with files: IBM marked, and chosen.
+            s.backend->keys({"space", "up"});
+            const bool del = std::string(command) == "F7";
+            if (c.held) {
+                s.backend->key(command);
+                s.backend->then([&] {
+                    EXPECT_EQ(s.text(25, 1, 38), "Error 32 another run is using C:\\TKR\\ ");
+                });
+                s.backend->key("x");  // ends the wait
+            } else if (del) {
+                s.backend->keys({"F7", "y", "Y"});
+            } else {
+                s.backend->key("F8").type("OLD").key("enter");
+            }
+            s.backend->keys({"esc", "y"});
+            s.run();
+            EXPECT_EQ(Exists(s, "TKR/IBM.TKR"), c.held);
+            if (c.held) {
+                EXPECT_EQ(s.folder.read("TKR/MSFT.TKR"), "msft\r\nhalf a li");
+            } else {
+                EXPECT_EQ(s.folder.read("TKR/MSFT.TKR"), "msft\r\n");
+                EXPECT_FALSE(Exists(s, "TKR/TKRJRNL.$$$"));
+                EXPECT_EQ(Exists(s, "TKR/OLD.TKR"), !del);
+            }
+        }
+    }
 }
 
 }  // namespace
