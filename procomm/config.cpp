@@ -9,6 +9,7 @@
 #include "host/exit.h"
 #include "host/machine.h"
 #include "services/files.h"
+#include "services/text.h"
 #include "services/video.h"
 
 namespace procomm {
@@ -72,7 +73,7 @@ class ItemReader {
 };
 
 bool ParseKind(std::string_view item, int16_t& kind) {
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    item = services::TrimTrailing(item);
     if (!item.empty() && item.front() == '+') item.remove_prefix(1);
     if (item.empty()) return false;
     int value = 0;
