@@ -262,6 +262,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
     }
 
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(size.rows));
     for (int y = 0; y < size.rows; ++y) lines.push_back(grid.line(y, colour));
     return lines;
 }

@@ -58,14 +58,9 @@ class ItemReader {
     }
     void skipSeparator() {
         if (pos_ >= text_.size()) return;
-        if (text_[pos_] == ',') {
-            ++pos_;
-        } else if (text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        } else {
-            ++pos_;
-        }
+        const bool cr = text_[pos_] == '\r';
+        ++pos_;  // the comma, or the line end (a CR takes the LF after it too)
+        if (cr && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
     }
 
     std::string_view text_;
