@@ -218,7 +218,7 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
 
 // A parser's complaint in the words command-line tools use.
 std::string UsageMessage(const CLI::ParseError& e) {
-    const std::string what = e.what();
+    std::string what = e.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
         what.find("missing") != std::string::npos) {
         return "option " + what.substr(0, what.find(':')) + " requires an argument";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quotes/quote_date.h"
+#include "services/text.h"
 
 namespace chart {
 
@@ -86,7 +87,7 @@ class Grid {
             out += c.text;
         }
         if (current) out += "\033[0m";
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out.resize(services::TrimTrailing(out).size());
         return out;
     }
 
@@ -261,6 +262,7 @@ std::vector<std::string> DrawTerminalChart(const ChartData& data, TerminalSize s
     }
 
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(size.rows));
     for (int y = 0; y < size.rows; ++y) lines.push_back(grid.line(y, colour));
     return lines;
 }

@@ -229,7 +229,7 @@ std::string FieldEditor::Run(int16_t& cursor, int16_t keyOption) {
         if (next != Step::SkipFixed) Draw(text_);
         SkipFixed(pos);
         ShowCursor(pos);
-        const std::string key = WaitKey(keyOption);
+        std::string key = WaitKey(keyOption);
         HideCursor();
 
         if (IsFieldExitKey(key)) {

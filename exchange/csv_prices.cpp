@@ -8,6 +8,7 @@
 
 #include "exchange/replace_file.h"
 #include "quotes/quote_date.h"
+#include "services/text.h"
 
 namespace exchange {
 
@@ -20,11 +21,8 @@ enum Column { kDate, kHigh, kLow, kClose, kVolume, kColumns };
 constexpr std::array<std::string_view, kColumns> kColumnNames = {"date", "high", "low", "close",
                                                                  "volume"};
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
+// A field without the blanks and tabs around it.
+std::string_view Trimmed(std::string_view text) { return services::Trim(text, " \t"); }
 
 std::string HeaderKey(std::string_view name) {
     std::string key;

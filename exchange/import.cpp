@@ -16,6 +16,7 @@
 #include "quotes/tkr_file.h"
 #include "quotes/tkr_journal.h"
 #include "quotes/tkr_writer.h"
+#include "services/text.h"
 
 namespace exchange {
 
@@ -30,12 +31,8 @@ std::string Upper(std::string_view text) {
 }
 
 bool HasColumnRule(std::string_view content) {
-    size_t start = 0;
-    while (start < content.size()) {
-        const size_t end = content.find('\n', start);
-        if (quotes::IsColumnRule(content.substr(start, end - start))) return true;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+    for (const services::TextLine& line : services::SplitLines(content)) {
+        if (quotes::IsColumnRule(line.text)) return true;
     }
     return false;
 }

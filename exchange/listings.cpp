@@ -8,6 +8,7 @@
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
 #include "quotes/quote_date.h"
+#include "services/text.h"
 
 namespace exchange {
 
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHeadings[] = {"Date", "Volume", "High", "Low", "Close"};
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 bool WholeNumber(std::string_view text, uint64_t& value) {
     if (text.empty() || text.size() > 18) return false;
@@ -64,7 +59,7 @@ std::vector<ListingRow> ListingRows(const quotes::IssueHistory& issue) {
         ListingRow row;
         row.dateText = q.record.date;
         row.dated = quotes::QuoteDateDay(q.record.date, row.day);
-        row.volumeText = std::string(Trimmed(q.record.volume));
+        row.volumeText = std::string(services::Trim(q.record.volume));
         row.counted = WholeNumber(row.volumeText, row.volume);
         row.high = q.record.high;
         row.low = q.record.low;

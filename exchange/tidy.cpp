@@ -10,6 +10,7 @@
 #include "host/dos_fs.h"
 #include "quotes/history.h"
 #include "quotes/store_gate.h"
+#include "services/text.h"
 
 namespace exchange {
 
@@ -29,24 +30,6 @@ uint32_t Bits(float value) {
 
 RecordKey KeyOf(const quotes::QuoteRecord& r) {
     return {r.date, r.volume, Bits(r.high), Bits(r.low), Bits(r.close)};
-}
-
-// The file's lines, each with its line end, as the reader splits them.
-std::vector<std::string_view> SplitLines(std::string_view content) {
-    std::vector<std::string_view> lines;
-    while (!content.empty()) {
-        const size_t end = content.find('\n');
-        const size_t size = end == std::string_view::npos ? content.size() : end + 1;
-        lines.push_back(content.substr(0, size));
-        content.remove_prefix(size);
-    }
-    return lines;
-}
-
-std::string_view WithoutLineEnd(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 std::vector<quotes::HistoryQuote> AllQuotes(std::vector<quotes::IssueHistory>& issues) {
@@ -111,23 +94,22 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
 
     // The price lines the parser accepted are, in order, some of the file's
     // lines: each is found as the next line with its text.
-    const std::vector<std::string_view> lines = SplitLines(content);
+    const std::vector<services::TextLine> lines = services::SplitLines(content);
     std::map<RecordKey, size_t> firstSeen;
     std::vector<quotes::QuoteRecord> kept;
     std::string tidied;
     size_t next = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (next < quotes.size() && WithoutLineEnd(lines[i]) == quotes[next].line) {
+        if (next < quotes.size() && lines[i].text == quotes[next].line) {
             const quotes::QuoteRecord& record = quotes[next++].record;
             const auto [it, first] = firstSeen.emplace(KeyOf(record), i + 1);
             if (!first) {
-                result.repeated.push_back(
-                    {i + 1, it->second, std::string(WithoutLineEnd(lines[i]))});
+                result.repeated.push_back({i + 1, it->second, std::string(lines[i].text)});
                 continue;
             }
             kept.push_back(record);
         }
-        tidied.append(lines[i]);
+        tidied.append(lines[i].whole);
     }
     if (next != quotes.size()) {
         result.error = file.string() + ": its price lines could not be told from its other lines";

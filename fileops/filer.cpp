@@ -3,6 +3,7 @@
 #include "console/ui.h"
 #include "host/machine.h"
 #include "services/files.h"
+#include "services/text.h"
 
 namespace fileops {
 
@@ -20,11 +21,6 @@ constexpr int16_t kBoxLeft = 21;
 constexpr int16_t kBoxColumnWidth = 14;
 constexpr int16_t kColourName = 0x0F, kMonoName = 0x07;
 
-std::string TrimTrailingBlanks(const std::string& name) {
-    const size_t end = name.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
 bool IsYes(const std::string& key) { return key == "Y" || key == "y"; }
 
 }  // namespace
@@ -41,7 +37,7 @@ std::vector<DeleteEntry> CollectMarked(std::span<const PanelFiles> panels, bool&
                 overflow = true;
                 return list;
             }
-            list.push_back({panel.directory, TrimTrailingBlanks(panel.names[i])});
+            list.push_back({panel.directory, std::string(services::TrimTrailing(panel.names[i]))});
         }
     }
     return list;

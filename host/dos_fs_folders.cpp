@@ -121,14 +121,10 @@ int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks,
             isDir = true;
         } else {
             struct stat st;
-            bool link = false;
-            if (e->d_type == DT_LNK) {
-                link = true;
-            } else if (e->d_type == DT_UNKNOWN &&
-                       sys::FstatAt(sys::DirFd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISLNK(st.st_mode)) {
-                link = true;
-            }
+            const bool link = e->d_type == DT_LNK || (e->d_type == DT_UNKNOWN &&
+                                                      sys::FstatAt(sys::DirFd(d), e->d_name, &st,
+                                                                   AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                      S_ISLNK(st.st_mode));
             hasLinks = hasLinks || link;
             if (sys::FstatAt(sys::DirFd(d), e->d_name, &st, 0) != 0 || !IsListable(st)) {
                 errno = 0;

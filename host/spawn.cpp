@@ -80,10 +80,12 @@ int Spawn(const SpawnOptions& options, pid_t& pid) {
 
     std::vector<std::string> argv = options.argv;
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> env = ChangedEnvironment(options.environment);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 

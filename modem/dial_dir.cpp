@@ -3,28 +3,18 @@
 #include <cctype>
 #include <charconv>
 
+#include "services/text.h"
+
 namespace modem {
 
 namespace {
 
-std::vector<std::string> Words(std::string_view s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == ' ' || c == '\t') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
+// The words of an entry are parted by blanks and tabs only: a host name's
+// dots and a command's commas stay in their words.
+constexpr std::string_view kSeparators = " \t";
 
 std::optional<int> Number(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    s = services::Trim(s);
     int n = 0;
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     if (s.empty() || ec != std::errc() || p != s.data() + s.size() || n < 0) return std::nullopt;
@@ -36,15 +26,10 @@ std::optional<int> Number(std::string_view s) {
 bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::string& error) {
     entries.clear();
     int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const services::TextLine& textLine : services::SplitLines(text)) {
+        const std::string_view line = textLine.text;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::vector<std::string> w = Words(line);
+        const std::vector<std::string> w = services::SplitAt(line, kSeparators);
         if (w.empty() || w[0][0] == '#' || w[0][0] == ';') continue;
         auto fail = [&](const std::string& what) {
             error = std::to_string(number) + ": " + what;
@@ -74,10 +59,7 @@ bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::s
         } else if (kind == "command") {
             e.kind = DialEntry::Shell;
             const size_t at = line.find(w[1]) + w[1].size();
-            std::string_view rest = line.substr(at);
-            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
-                rest.remove_prefix(1);
-            }
+            const std::string_view rest = services::TrimLeading(line.substr(at), kSeparators);
             if (rest.empty()) return fail("command without a command");
             e.command = std::string(rest);
         } else {

@@ -45,6 +45,7 @@ bool Link::startOnPty(const std::vector<std::string>& argv, std::string& error,
     }
     if (pid == 0) {
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
@@ -81,11 +82,12 @@ bool Link::openTcp(const std::string& host, const std::string& port, int timeout
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
+    const std::string where = host + " port " + port + ": ";
     if (int r = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); r != 0) {
-        error = host + " port " + port + ": " + ::gai_strerror(r);
+        error = where + ::gai_strerror(r);
         return false;
     }
-    error = host + " port " + port + ": no address answered";
+    error = where + "no address answered";
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
         int s =
             ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -98,11 +100,11 @@ bool Link::openTcp(const std::string& host, const std::string& port, int timeout
             socklen_t len = sizeof soErr;
             if (r == 0) ::getsockopt(s, SOL_SOCKET, SO_ERROR, &soErr, &len);
             if (soErr != 0) {
-                error = host + " port " + port + ": " + std::strerror(soErr);
+                error = where + std::strerror(soErr);
                 r = -1;
             }
         } else if (r < 0) {
-            error = host + " port " + port + ": " + std::strerror(errno);
+            error = where + std::strerror(errno);
         }
         if (r == 0) {
             ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) & ~O_NONBLOCK);

@@ -11,6 +11,7 @@
 
 #include "modem/calendar.h"
 #include "modem/price_series.h"
+#include "services/text.h"
 
 namespace modem {
 
@@ -22,12 +23,8 @@ struct Hangup {
     SessionEnd why;
 };
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
+// An answer without the blanks and tabs around it.
+std::string Trim(std::string_view s) { return std::string(services::Trim(s, " \t")); }
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -100,20 +97,8 @@ class Line {
     size_t pos_ = 0, len_ = 0;
 };
 
-std::vector<std::string> Symbols(std::string_view list) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : list) {
-        if (c == ' ' || c == ',' || c == '\t') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
+// The symbols of an answer, parted by blanks, tabs and commas.
+std::vector<std::string> Symbols(std::string_view list) { return services::SplitAt(list, " ,\t"); }
 
 class Session {
   public:
@@ -152,9 +137,8 @@ class Session {
     }
 
   private:
-    static std::string TrimRight(std::string s) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
+    static std::string TrimRight(std::string_view s) {
+        return std::string(services::TrimTrailing(s));
     }
 
     void logOff() {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "services/text.h"
+
 namespace modem {
 
 namespace {
@@ -94,14 +96,9 @@ bool ParseScript(std::string_view text, std::string_view fileName, std::vector<C
     if (size_t z = text.find('\x1a'); z != std::string_view::npos) text = text.substr(0, z);
     bool inProc = false, procEnded = false;
     int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const services::TextLine& textLine : services::SplitLines(text)) {
+        const std::string_view line = textLine.text;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         auto fail = [&](const std::string& what) {
             error = std::string(fileName) + ":" + std::to_string(number) + ": " + what;

@@ -9,6 +9,7 @@
 #include "host/exit.h"
 #include "host/machine.h"
 #include "services/files.h"
+#include "services/text.h"
 #include "services/video.h"
 
 namespace procomm {
@@ -57,14 +58,9 @@ class ItemReader {
     }
     void skipSeparator() {
         if (pos_ >= text_.size()) return;
-        if (text_[pos_] == ',') {
-            ++pos_;
-        } else if (text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        } else {
-            ++pos_;
-        }
+        const bool cr = text_[pos_] == '\r';
+        ++pos_;  // the comma, or the line end (a CR takes the LF after it too)
+        if (cr && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
     }
 
     std::string_view text_;
@@ -72,7 +68,7 @@ class ItemReader {
 };
 
 bool ParseKind(std::string_view item, int16_t& kind) {
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    item = services::TrimTrailing(item);
     if (!item.empty() && item.front() == '+') item.remove_prefix(1);
     if (item.empty()) return false;
     int value = 0;

@@ -6,6 +6,7 @@
 
 #include "host/dos_fs.h"
 #include "services/files.h"
+#include "services/text.h"
 
 namespace procomm {
 
@@ -27,11 +28,6 @@ std::string Capitals(std::string text) {
 
 std::string WithoutBlanks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return text;
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
@@ -87,8 +83,7 @@ ConfigFieldTexts SetupFieldTexts() {
 }
 
 ConfigFieldTexts NormalFieldTexts(const Config& c) {
-    std::string dial =
-        c.dialEntry.substr(std::min(c.dialEntry.find_first_not_of(' '), c.dialEntry.size()));
+    std::string dial(services::TrimLeading(c.dialEntry));
     if (dial.empty()) dial = kEmptyDialEntry;
     return FieldTexts(c, c.cisAccount.empty() ? std::string(kEmptyAccount) : c.cisAccount,
                       std::move(dial));
@@ -106,7 +101,7 @@ Config CleanFieldTexts(const ConfigFieldTexts& f) {
     SplitProcommItem(Capitals(WithoutBlanks(f[3])), c);
     c.procommKind = KindProcomm;
     c.wordProcessor = Capitals(WithoutBlanks(f[4]));
-    c.spreadsheet = Capitals(WithoutTrailingBlanks(f[5]));
+    c.spreadsheet = Capitals(std::string(services::TrimTrailing(f[5])));
     c.cisAccount = f[6];
     c.cisPassword = LeftAligned(Capitals(f[7]), std::max(kPathWidth, f[7].size()));
     c.dialEntry = f[8];

@@ -9,6 +9,7 @@
 #include "host/machine.h"
 #include "procomm/replace.h"
 #include "services/files.h"
+#include "services/text.h"
 
 namespace procomm {
 
@@ -79,25 +80,15 @@ bool Applies(Kinds when, int16_t kind) {
     return false;
 }
 
-std::string_view TrimTrailing(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TrimLeading(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-
 std::string_view ValueOf(char code, const Config& config, const ScriptParams& params,
                          const Dialect& dialect) {
     switch (code) {
         case 'E':
-            return TrimLeading(params.dialEntry);
+            return services::TrimLeading(params.dialEntry);
         case 'A':
             return config.cisAccount;
         case 'P':
-            return TrimTrailing(config.cisPassword);
+            return services::TrimTrailing(config.cisPassword);
         case 'L':
             return params.logFile;
         case 'I':
@@ -179,7 +170,7 @@ std::string BuiltInScriptText(const Config& config, const ScriptParams& params) 
 std::optional<std::string> ExpandTemplateLine(std::string_view line, const Config& config,
                                               const ScriptParams& params) {
     if (size_t semi = line.find(';'); semi != std::string_view::npos) line = line.substr(0, semi);
-    line = TrimTrailing(TrimLeading(line));
+    line = services::Trim(line);
     if (line.empty()) return std::nullopt;
     std::string out(line);
     const size_t percent = out.find('%');

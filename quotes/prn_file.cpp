@@ -225,6 +225,8 @@ bool WriteIntoColumns(char* out, const LinePlan& plan, const QuoteRecord& record
         } else if (field.item == Item::Date) {
             FillListingDate(at, record.date, field.size);
         } else {
+            // A field of the line, padded with blanks, not a C string.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             std::memcpy(at, record.volume.data(), std::min(record.volume.size(), field.size));
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "services/date.h"
+#include "services/text.h"
 
 namespace quotes {
 
@@ -19,12 +20,6 @@ bool ReadNumber(std::string_view text, size_t& p, size_t most, int& value, size_
         ++p;
     }
     return digits != 0;
-}
-
-std::string_view WithoutBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
 }
 
 }  // namespace
@@ -50,7 +45,7 @@ bool DayOf(const CalendarDate& date, int32_t& day) {
 }
 
 bool QuoteDateDay(std::string_view text, int32_t& day) {
-    text = WithoutBlanks(text);
+    text = services::Trim(text);
     size_t p = 0, digits = 0;
     CalendarDate date;
     if (!ReadNumber(text, p, 2, date.month, digits)) return false;

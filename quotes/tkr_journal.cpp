@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/temporaries.h"
+#include "services/text.h"
 
 namespace quotes {
 
@@ -47,7 +48,7 @@ std::string JournalRecord(std::string_view name, uint64_t size) {
 }
 
 bool ParseJournalRecord(std::string_view text, std::string& name, uint64_t& size) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    text = services::TrimTrailing(text);
     std::string_view title, file, number, end;
     if (!NextLine(text, title) || !NextLine(text, file) || !NextLine(text, number) ||
         !NextLine(text, end) || !text.empty()) {

@@ -133,38 +133,6 @@ ExitKeys MakePanelExitKeys() {
 
 // --- The commands of the main screen, each with its own after-effects ------------
 
-Step Configure(Program& p, std::optional<PanelKind>) {
-    p.commands.configure(p);
-    return Step::Restart();
-}
-// The outside programs start on a cleared screen; Procomm's keys are
-// flushed after it.
-Step Procomm(Program& p, std::optional<PanelKind>) {
-    p.ui.ClearScreen();
-    p.commands.procomm(p);
-    p.ui.FlushKeys();
-    return Step::Restart();
-}
-Step WordProcessor(Program& p, std::optional<PanelKind>) {
-    p.ui.ClearScreen();
-    p.commands.wordProcessor(p);
-    return Step::Restart();
-}
-// F5 resets the defaults before the main screen starts afresh.
-Step ScriptRequest(Program& p, std::optional<PanelKind>) {
-    p.commands.scriptRequest(p);
-    ResetDefaults(p);
-    return Step::Restart();
-}
-Step Spreadsheet(Program& p, std::optional<PanelKind>) {
-    p.ui.ClearScreen();
-    p.commands.spreadsheet(p);
-    return Step::Restart();
-}
-Step DeleteFiles(Program& p, std::optional<PanelKind>) {
-    p.commands.deleteFiles(p);
-    return Step::Restart();
-}
 Step RenameFile(Program& p, std::optional<PanelKind> panel) {
     if (panel) p.commands.renameFile(p, p.picker.chosenName, KindWord(*panel));
     return Step::Restart();
@@ -174,15 +142,21 @@ Step View(Program& p, std::optional<PanelKind> panel) {
 }
 
 using Place = MainCommand::Place;
+constexpr auto kAnywhere = Place::PanelOrOptionField;
+// The outside programs (F3, F4, F6) start on a cleared screen, and Procomm's
+// keys are flushed after it; F5 resets the defaults.
 constexpr MainCommand kMainCommands[] = {
-    {{0, scan::kF2}, Place::PanelOrOptionField, Configure},
-    {{0, scan::kF3}, Place::PanelOrOptionField, Procomm},
-    {{0, scan::kF4}, Place::PanelOrOptionField, WordProcessor},
-    {{0, scan::kF5}, Place::PanelOrOptionField, ScriptRequest},
-    {{0, scan::kF6}, Place::PanelOrOptionField, Spreadsheet},
-    {{0, scan::kF7}, Place::PanelOrOptionField, DeleteFiles},
-    {{0, scan::kF8}, Place::PanelOnly, RenameFile},
-    {{ch::kEnter, 0}, Place::PanelOnly, View},
+    {{0, scan::kF2}, kAnywhere, &Commands::configure},
+    {{0, scan::kF3},
+     kAnywhere,
+     &Commands::procomm,
+     MainCommand::kClearsScreen | MainCommand::kFlushesKeys},
+    {{0, scan::kF4}, kAnywhere, &Commands::wordProcessor, MainCommand::kClearsScreen},
+    {{0, scan::kF5}, kAnywhere, &Commands::scriptRequest, MainCommand::kResetsDefaults},
+    {{0, scan::kF6}, kAnywhere, &Commands::spreadsheet, MainCommand::kClearsScreen},
+    {{0, scan::kF7}, kAnywhere, &Commands::deleteFiles},
+    {{0, scan::kF8}, Place::PanelOnly, nullptr, MainCommand::kNoEffects, RenameFile},
+    {{ch::kEnter, 0}, Place::PanelOnly, nullptr, MainCommand::kNoEffects, View},
 };
 
 // A panel's turn: the picker runs, then its key is acted on.
@@ -201,7 +175,7 @@ Step PanelTurn(Program& p, PanelKind kind) {
     const MainKey pressed = extended ? MainKey{0, static_cast<uint8_t>(key.scan)}
                                      : MainKey{static_cast<char>(key.ascii), 0};
     if (const MainCommand* command = FindCommand(pressed, MainCommand::From::Panel))
-        return command->run(p, kind);
+        return command->start(p, kind);
     if (extended) {
         if (key.scan == scan::kF1) {
             ShowHelpMenu(p);
@@ -252,6 +226,15 @@ Step OptionFieldTurn(Program& p, Field f) {
     if (p.mainScreen.MovingBack) return PreviousFromOption(p, f);
     if (p.mainScreen.ProcessRequested) return RunProcessing(p);
     return NextFromOption(p, f);
+}
+
+Step MainCommand::start(Program& p, std::optional<PanelKind> panel) const {
+    if (!work) return run(p, panel);
+    if (effects & kClearsScreen) p.ui.ClearScreen();
+    (p.commands.*work)(p);
+    if (effects & kFlushesKeys) p.ui.FlushKeys();
+    if (effects & kResetsDefaults) ResetDefaults(p);
+    return Step::Restart();
 }
 
 const MainCommand* FindCommand(MainKey key, MainCommand::From from) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "shell/flow.h"
@@ -13,6 +14,7 @@
 namespace shell {
 
 struct Program;
+struct Commands;
 
 // The exit keys of every panel: Enter, Tab, Esc, F1 to F8, F10, Left, Right.
 const ExitKeys& PanelExitKeys();
@@ -45,10 +47,25 @@ struct MainKey {
 struct MainCommand {
     enum class Place { PanelOrOptionField, PanelOnly };
     enum class From { Panel, OptionField };
+    // What a command does around its work.
+    enum Effects : uint8_t {
+        kNoEffects = 0,
+        kClearsScreen = 1,    // before: an outside program starts on a cleared screen
+        kFlushesKeys = 2,     // after: the keys typed into the outside program go
+        kResetsDefaults = 4,  // after: the output options as at start
+    };
     MainKey key;
     Place place;
-    // The panel the key was pressed in; none in an option field.
-    Step (*run)(Program& p, std::optional<PanelKind> panel);
+    // A command that needs nothing but the program: its Commands callback,
+    // after which the main screen starts afresh.
+    std::function<void(Program&)> Commands::*work = nullptr;
+    uint8_t effects = kNoEffects;
+    // Any other (with no `work`): the panel the key was pressed in; none in
+    // an option field.
+    Step (*run)(Program& p, std::optional<PanelKind> panel) = nullptr;
+
+    // Carries the command out.
+    Step start(Program& p, std::optional<PanelKind> panel) const;
 };
 
 // The command of a key pressed in a panel or an option field, or null when

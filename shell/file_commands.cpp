@@ -5,6 +5,7 @@
 #include "fileops/filer.h"
 #include "fileops/read.h"
 #include "quotes/store_gate.h"
+#include "services/text.h"
 #include "shell/main_screen.h"
 #include "shell/process_run.h"
 #include "shell/program.h"
@@ -12,8 +13,7 @@
 namespace shell {
 
 void ViewFile(Program& p, const std::string& path) {
-    const size_t end = path.find_last_not_of(' ');
-    const std::string trimmed = end == std::string::npos ? std::string() : path.substr(0, end + 1);
+    const std::string trimmed(services::TrimTrailing(path));
     fileops::ViewerContext viewer{p.ui, p.lineStore, p.startup.ColourDisplay,
                                   p.startup.DevEnvironment, p.mainScreen.PendingKey};
     int32_t budget = 0;

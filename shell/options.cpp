@@ -102,7 +102,7 @@ std::optional<Step> EditToggle(Program& p, int16_t row, int16_t col, bool& value
                 continue;
             } else if (const MainCommand* command =
                            FindCommand({0, code}, MainCommand::From::OptionField)) {
-                return command->run(p, std::nullopt);
+                return command->start(p, std::nullopt);
             } else if (code != scan::kRight) {
                 continue;
             }

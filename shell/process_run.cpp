@@ -10,6 +10,7 @@
 #include "host/machine.h"
 #include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
+#include "services/text.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
 #include "shell/program.h"
@@ -81,11 +82,7 @@ quotes::RunOptions RunOptionsOf(const MainScreenState& s) {
 
 // A panel name without the blanks that pad it to 13 characters: the file's
 // name ends before them.
-std::string_view Unpadded(const std::string& name) {
-    const size_t end = name.find_last_not_of(' ');
-    return end == std::string::npos ? std::string_view{}
-                                    : std::string_view(name).substr(0, end + 1);
-}
+std::string_view Unpadded(const std::string& name) { return services::TrimTrailing(name); }
 
 // The full paths of a panel's marked files, in panel order.
 std::vector<std::string> MarkedFiles(const Program& p, PanelKind kind, const std::string& dir) {

@@ -12,6 +12,7 @@
 #include "procomm/config.h"
 #include "services/files.h"
 #include "services/strings.h"
+#include "services/text.h"
 #include "services/video.h"
 #include "shell/config_command.h"
 #include "shell/main_screen.h"
@@ -25,8 +26,7 @@ std::string CommandLineFromArgs(int argc, const char* const* argv) {
         if (i > 1) line += ' ';
         line += argv[i];
     }
-    size_t start = line.find_first_not_of(' ');
-    line.erase(0, start == std::string::npos ? line.size() : start);
+    line.erase(0, line.size() - services::TrimLeading(line).size());
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return line;
 }

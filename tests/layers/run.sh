@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on small trees: each folder here is a repository in
-# miniature whose `expect` names the one complaint it must give (empty: the
-# tree follows the layers and the check must pass).
+# miniature whose `expect` names the one complaint it must give, of an include
+# or of a link dependency in a CMakeLists.txt (empty: the tree follows the
+# layers and the check must pass).
 # Usage: tests/layers/run.sh CHECK-SCRIPT
 set -uo pipefail
 check=$1
@@ -17,7 +18,7 @@ for tree in "$here"/*/; do
         [ "$rc" = 0 ] && [ -z "$got" ] && continue
         echo "$name: expected no complaint, got (exit $rc):"$'\n'"$got"
     else
-        complaints=$(grep -c ': includes "' <<<"$got")
+        complaints=$(grep -cE ': (includes "|links )' <<<"$got")
         [ "$rc" = 1 ] && [ "$complaints" = 1 ] && grep -qxF "$expect" <<<"$got" && continue
         echo "$name: expected exit 1 and only:"$'\n'"$expect"$'\n'"got (exit $rc):"$'\n'"$got"
     fi
