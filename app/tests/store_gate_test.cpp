@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 
@@ -168,6 +169,21 @@ TEST_F(StoreGateTest, DeadWritersTemporariesGo) {
     ASSERT_EQ(dos.writeWhole("C:\\TKR.CFG", "configuration", true), 0);
     EXPECT_FALSE(fs::exists(tmp_.path() / dead[2]));
     EXPECT_TRUE(fs::exists(tmp_.path() / (".tkr.cfg.tmp-" + host::OwnerMark() + "-z9Y8x7")));
+}
+
+// An import into a history whose last line lost its line end: the line end
+// comes back first, so no imported line is glued onto the last one.
+TEST_F(StoreGateTest, AnImportGivesAHistoryItsLastLineEndFirst) {
+    ASSERT_EQ(run("A.LOG"), kBatchOk) << err_.str();
+    const std::string history = tmp_.read("tkr/IBM.TKR");
+    ASSERT_TRUE(history.ends_with("\r\n"));
+    tmp_.write("tkr/IBM.TKR", history.substr(0, history.size() - 2));
+    ASSERT_EQ(import(), kBatchOk) << err_.str();
+    const std::string now = tmp_.read("tkr/IBM.TKR");
+    EXPECT_TRUE(now.starts_with(history)) << now;
+    EXPECT_EQ(batch({"--no-tkr", "--prn=close", "--prn-dir", "prn", "tkr/IBM.TKR"}), kBatchOk);
+    const std::string prn = tmp_.read("prn/IBM.PRN");
+    EXPECT_EQ(std::count(prn.begin(), prn.end(), '\n'), 5) << prn;
 }
 
 }  // namespace

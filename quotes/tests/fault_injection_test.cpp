@@ -257,5 +257,67 @@ TEST(FaultInjection, EveryFailingFileCallOfARunWrittenOnSeveralThreads) {
     SweepTheRun(5, 40, nullptr, &single, 3);
 }
 
+// The processing run as the main screen makes it (F10), killed at each of
+// its host file calls, then the next run: every TKR and PRN file as before
+// or complete, and nothing of the dead run left.
+TEST(CrashInjection, EveryCallOfAProcessingRunKilled) {
+    tally_test::TempDir tmp;
+    const fs::path tkr = tmp.path() / "TKR", prn = tmp.path() / "PRN", logs = tmp.path() / "LOG";
+    fs::create_directories(logs);
+    fs::create_directories(tkr);
+    fs::create_directories(prn);
+    testing::WriteFile(logs / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
+    testing::WriteFile(logs / "B.LOG",
+                       SessionLog({Issue("IBM", 3), Issue("MSFT", 2), Issue("OLD", 2)}));
+    testing::WriteFile(logs / "C.LOG", SessionLog({Issue("NEW", 2), Issue("DEC", 3, true)}));
+    testing::WriteFile(logs / "NONE.LOG", "");
+    const OutputPaths paths{"C:\\TKR\\", "C:\\PRN\\"};
+    RunOptions options;
+    options.OutputTkr = options.OutputPrn = options.LayoutVolumeHighLowClose = true;
+    options.LogMarked = true;
+    RecordingHooks hooks;
+    auto run = [&](const std::vector<std::string>& files) {
+        host::DosFs dos({{'C', tmp.path()}});
+        RunState state;
+        hooks = RecordingHooks{};
+        ProcessFiles(dos, options, paths, files, {}, state, hooks);
+    };
+    run({"C:\\LOG\\A.LOG"});
+    const auto tkrBefore = tally_test::ImageOf(tkr), prnBefore = tally_test::ImageOf(prn);
+    run({"C:\\LOG\\B.LOG", "C:\\LOG\\C.LOG"});
+    ASSERT_TRUE(hooks.errors.empty());
+    const auto tkrComplete = tally_test::ImageOf(tkr), prnComplete = tally_test::ImageOf(prn);
+    ASSERT_EQ(tkrComplete.size(), 5u);
+
+    const int64_t runs = tally_test::CrashSweep(
+        [&] {
+            tally_test::Restore(tkr, tkrBefore);
+            tally_test::Restore(prn, prnBefore);
+        },
+        [&] {
+            run({"C:\\LOG\\B.LOG", "C:\\LOG\\C.LOG"});
+        },
+        [&](int64_t n, bool) {
+            const std::string where = "killed at call " + std::to_string(n);
+            run({"C:\\LOG\\NONE.LOG"});
+            EXPECT_TRUE(hooks.errors.empty()) << where;
+            for (const auto& [folder, before, complete] :
+                 {std::tuple{tkr, tkrBefore, tkrComplete},
+                  std::tuple{prn, prnBefore, prnComplete}}) {
+                const auto now = tally_test::ImageOf(folder);
+                for (const std::string& wrong :
+                     tally_test::NeitherBeforeNorComplete(now, before, complete)) {
+                    ADD_FAILURE() << where << ": " << wrong;
+                }
+                for (const auto& [name, content] : now) {
+                    EXPECT_TRUE(name.ends_with(".TKR") || name.ends_with(".PRN"))
+                        << where << ": " << name << " left behind";
+                }
+            }
+        });
+    EXPECT_GT(runs, 100);
+    std::printf("crash injection (engine): %lld kills\n", static_cast<long long>(runs));
+}
+
 }  // namespace
 }  // namespace quotes
