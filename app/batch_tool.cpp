@@ -60,6 +60,9 @@ struct BatchArgs {
     std::optional<fs::path> importCsv;
     std::optional<std::string> issue;
     std::optional<std::string> fullName;
+    bool adjusted = false;
+    bool round = false;
+    std::optional<exchange::DateOrder> dateOrder;
     std::optional<fs::path> xlsxDir;
     std::optional<fs::path> csvDir;
     bool tidy = false;
@@ -205,6 +208,20 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
         ->type_name("SYMBOL");
     cli->add_option("--name", a.fullName, "The issue's full name for a new TKR file")
         ->type_name("NAME");
+    cli->add_flag("--adjusted", a.adjusted,
+                  "Take Adj Close as the close, high and low scaled by the same factor");
+    cli->add_flag("--round", a.round,
+                  "Round prices a price line cannot hold exactly to hundredths (counted)");
+    cli->add_option_function<std::string>(
+           "--date-order",
+           [&a](const std::string& v) {
+               a.dateOrder = v == "mdy"   ? exchange::DateOrder::Mdy
+                             : v == "dmy" ? exchange::DateOrder::Dmy
+                                          : exchange::DateOrder::Ymd;
+           },
+           "Slash and dotted dates of the download: mdy, dmy or ymd")
+        ->type_name("ORDER")
+        ->check(OneOf({"mdy", "dmy", "ymd"}, "date order"));
     cli->add_flag("--tidy", a.tidy, "Remove the repeated price lines of TKR files");
     cli->add_flag("--check", a.check, "With --tidy: list them only (exit code 3 if any)");
     cli->add_option("FILE", a.inputs, "LOG or TKR file, or a folder of LOG files")
@@ -544,13 +561,15 @@ std::string TodayOptionsProblem(const BatchArgs& a, const std::vector<fs::path>&
     }
     if (a.importCsv) {
         std::error_code ec;
-        const bool folder = fs::is_directory(*a.importCsv, ec);
+        const bool folder = *a.importCsv != "-" && fs::is_directory(*a.importCsv, ec);
         if (!folder && !a.issue) return "--import-csv FILE.csv needs --issue SYMBOL";
         if (folder && (a.issue || a.fullName)) {
             return "--import-csv DIR names each issue by its file: no --issue or --name";
         }
     } else if (a.issue || a.fullName) {
         return "--issue and --name go with --import-csv";
+    } else if (a.adjusted || a.round || a.dateOrder) {
+        return "--adjusted, --round and --date-order go with --import-csv";
     }
     if (a.fullName && !a.issue) return "--name goes with --issue";
     if (a.check && !a.tidy) return "--check goes with --tidy";
@@ -612,7 +631,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.dataFolder);
     absolute(parsed.xlsxDir);
     absolute(parsed.csvDir);
-    absolute(parsed.importCsv);
+    if (parsed.importCsv != fs::path("-")) absolute(parsed.importCsv);  // - : standard input
     // The signal that stopped the tool (0: none), and the question the
     // import and the tidy ask between their steps.
     auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
@@ -716,8 +735,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return kBatchFileError;
             }
         }
+        exchange::ImportOptions importOptions;
+        importOptions.csv.adjusted = parsed.adjusted;
+        importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
+        importOptions.round = parsed.round;
         const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
-                                   tkrFolder, out, err, stopped);
+                                   importOptions, tkrFolder, env.input, out, err, stopped);
         return signalled() ? BatchSignalExit(signalled()) : code;
     }
 
