@@ -123,14 +123,24 @@ listing gone).
 Today's formats: --xlsx and --csv write, beside (or instead of) the PRN
 listings, each issue's records as a workbook (Date as a date cell, Volume,
 High, Low, Close) and as CSV with ISO dates; two-digit years are read as
-2000-2049 for 00-49 and 1950-1999 for 50-99. --import-csv FILE.csv --issue
-SYMBOL [--name NAME] appends a download (a header row naming Date, High, Low,
-Close and Volume; ISO dates) to the issue's TKR file in the TKR folder, a new
-file getting an issue header; dates the file holds already are not added
-again; --import-csv DIR imports every *.csv in it, each named by its file. A
-row that cannot be used is named with its file and line, and nothing of that
-file is imported. --tidy FILE.TKR... keeps every repeated price line once and
-the old file as FILE.TKR.BAK; with --check it only lists them.
+2000-2049 for 00-49 and 1950-1999 for 50-99; prices are the values the TKR
+lines hold (104 3/8 is 104.375). --import-csv FILE.csv --issue SYMBOL [--name
+NAME] appends a download to the issue's TKR file in the TKR folder (- reads
+it from standard input), a new file getting an issue header; dates the file
+holds already are not added again; --import-csv DIR imports every *.csv in
+it, each named by its file. The header row names the columns, any case, any
+order: Date; Close, Close/Last, Last or Price; High and Low (without them the
+close is both); Volume or Vol. (without it 0). Commas, semicolons or tabs;
+decimal commas; currency signs, thousands separators, volumes like 82.49M.
+Dates: ISO, YYYYMMDD, DD.MM.YYYY, MM/DD/YYYY or DD/MM/YYYY (a day above 12
+decides for the file, else --date-order mdy|dmy|ymd), two-digit years as
+above. Rows of null, - or empty prices are skipped and counted. --adjusted
+takes Adj Close as the close, high and low scaled alike. A price a price line
+cannot hold exactly (1.10371) refuses the file unless --round rounds it to
+hundredths (counted). A row that cannot be used is named with its file and
+line, and nothing of that file is imported. --tidy FILE.TKR... keeps every
+repeated price line once and the old file as FILE.TKR.BAK; with --check it
+only lists them.
 
 Exit codes: 0 success; 1 a file could not be read or written or a folder of
 LOG files listed (a message names it), or the TKR folder is in use by another
