@@ -597,7 +597,14 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
                 for (Column c : {kHigh, kLow}) {
                     const long double value = static_cast<long double>(units[c]) /
                                               static_cast<long double>(PowerOfTen(places[c]));
-                    units[c] = static_cast<int64_t>(value * factor / close * 100.0L + 0.5L);
+                    const long double scaled = value * factor / close * 100.0L + 0.5L;
+                    if (scaled > static_cast<long double>(quotes::kLargestPrice)) {
+                        return refuse(row.line, "the " + std::string(kColumnTitles[c]) +
+                                                    " price scaled by the adjusted close is "
+                                                    "above 99999.99, more than a price record "
+                                                    "holds");
+                    }
+                    units[c] = static_cast<int64_t>(scaled);
                     places[c] = 2;
                     reading.scaled += 1;
                 }

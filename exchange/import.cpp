@@ -157,7 +157,9 @@ bool RowLine(const CsvPriceRow& row, const std::string& source, bool round, quot
     size_t changed = 0;
     for (size_t i = 0; i < 3; ++i) {
         const auto& [name, units] = prices[i];
-        if (quotes::PriceHeldExactly(units, p.places, form)) continue;
+        // The row did not make a line: it takes the decimal form, so each
+        // price the decimal form cannot hold has to be rounded.
+        if (quotes::PriceHeldExactly(units, p.places, quotes::TableForm::Decimal)) continue;
         if (!round) {
             result.error = source + ":" + std::to_string(row.line) + ": the " + name + " price " +
                            DecimalText(units, p.places) +

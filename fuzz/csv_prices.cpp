@@ -44,11 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.places < 2 || p.places > quotes::kMostPlaces) __builtin_trap();
         int64_t largest = quotes::kLargestPrice;
         for (int i = 2; i < p.places; ++i) largest *= 10;
-        bool exact = true;
+        // Exact in one form: every price a fraction of ten columns (while the
+        // table is in the column form), or every price one a decimal line holds.
+        bool column = form == quotes::TableForm::Column, decimal = true;
         for (int64_t price : {p.high, p.low, p.close}) {
             if (price < 0 || price > largest) __builtin_trap();
-            exact &= quotes::PriceHeldExactly(price, p.places, form);
+            std::string text;
+            column &= quotes::ColumnPriceText(price, p.places, text);
+            decimal &= quotes::PriceHeldExactly(price, p.places, quotes::TableForm::Decimal);
         }
+        const bool exact = column || decimal;
         std::string line;
         const bool written = quotes::PriceLineFor(p, form, line);
         if (written && line.empty()) __builtin_trap();
@@ -61,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             *price = (*price + step / 2) / step;
         }
         rounded.places = 2;
-        quotes::TableForm decimal = quotes::TableForm::Decimal;
+        quotes::TableForm decimalForm = quotes::TableForm::Decimal;
         if (rounded.high <= quotes::kLargestPrice && rounded.low <= quotes::kLargestPrice &&
             rounded.close <= quotes::kLargestPrice &&
-            !quotes::PriceLineFor(rounded, decimal, line)) {
+            !quotes::PriceLineFor(rounded, decimalForm, line)) {
             __builtin_trap();
         }
     }

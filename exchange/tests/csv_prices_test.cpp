@@ -216,6 +216,14 @@ TEST(CsvPrices, AdjustedCloseScalesHighAndLow) {
         << problem.message();
     EXPECT_EQ(Summary(rows), "2024-01-02 10 6060 4040 5050 @2;");
     EXPECT_EQ(reading.scaled, 2u);
+    // Scaled beyond what a record holds.
+    EXPECT_FALSE(
+        ReadCsvPrices("Date,High,Low,Close,Adj Close\n2024-01-02,1188.44,9,185.64,"
+                      "18843.35\n",
+                      "X.csv", {DateOrder::Unset, true}, rows, reading, problem));
+    EXPECT_EQ(problem.message(),
+              "X.csv:2: the high price scaled by the adjusted close is above "
+              "99999.99, more than a price record holds");
     EXPECT_FALSE(ReadCsvPrices("Date,Close\n2024-01-02,1\n", "X.csv", {DateOrder::Unset, true},
                                rows, reading, problem));
     EXPECT_EQ(problem.message(),

@@ -205,6 +205,22 @@ TEST_F(ImportTest, AnExistingDecimalTableTakesThreeDecimalsExactly) {
     EXPECT_EQ(read("TKR/IBM.TKR"), text);
 }
 
+// A row whose prices fit no one form together (1111.51 too long for a
+// fraction of ten columns, 0.7552 no price of a decimal line) is refused
+// naming the price the decimal form cannot hold.
+TEST_F(ImportTest, ARowOfMixedFormsNamesThePriceToRound) {
+    csv_ = tmp_.write("down/ibm.csv", "Date,High,Low,Close\n2001-03-02,1111.51,0.7552,0.75\n");
+    ImportResult result;
+    EXPECT_FALSE(ImportCsvFile(csv_, host("TKR"), "IBM", "", result));
+    EXPECT_NE(result.error.find(":2: the low price 0.7552 has more decimals"), std::string::npos)
+        << result.error;
+    ImportOptions round;
+    round.round = true;
+    ASSERT_TRUE(ImportCsvFile(csv_, host("TKR"), "IBM", "", round, result)) << result.error;
+    EXPECT_EQ(result.rounded, 1u);
+    EXPECT_EQ(result.mostRounded, "0.0048");
+}
+
 TEST_F(ImportTest, DatesCapturedAlreadyAreNotAddedAgain) {
     process("COLUMN.LOG");
     csv_ = tmp_.write("down/ibm.csv",
