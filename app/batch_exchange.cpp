@@ -1,5 +1,8 @@
 #include "app/batch_exchange.h"
 
+#include <algorithm>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 #include "exchange/import.h"
@@ -12,23 +15,63 @@ namespace {
 
 constexpr std::string_view kProgram = "tally-batch";
 
+// "lines 4, 9 and 12", at most five of them named.
+std::string LineList(const std::vector<size_t>& lines) {
+    constexpr size_t kNamed = 5;
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    const size_t named = std::min(lines.size(), kNamed);
+    for (size_t i = 0; i < named; ++i) {
+        if (i != 0) text += i + 1 == named && lines.size() <= kNamed ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    if (lines.size() > kNamed) text += " and " + std::to_string(lines.size() - kNamed) + " more";
+    return text;
+}
+
 void Report(const exchange::ImportResult& r, std::ostream& out) {
     out << r.source.string() << ": " << r.added << " price line" << (r.added == 1 ? "" : "s")
         << " added to " << r.tkrFile.string() << (r.created ? " (a new file)" : "") << ", "
-        << r.alreadyThere << " already there\n";
+        << r.alreadyThere << " already there";
+    if (const size_t n = r.withoutPrices.size(); n != 0) {
+        out << "; " << n << " row" << (n == 1 ? "" : "s")
+            << " skipped without prices (null, - or empty: " << LineList(r.withoutPrices) << ")";
+    }
+    if (r.scaled != 0) {
+        out << "; " << r.scaled << " highs and lows scaled by the adjusted close, to hundredths";
+    }
+    if (r.rounded != 0) {
+        out << "; " << r.rounded << " price" << (r.rounded == 1 ? "" : "s")
+            << " rounded to hundredths, by at most " << r.mostRounded;
+    }
+    out << '\n';
 }
 
 }  // namespace
 
 int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
-              const std::string& fullName, const std::filesystem::path& tkrFolder,
-              std::ostream& out, std::ostream& err, const std::function<bool()>& stop) {
+              const std::string& fullName, const exchange::ImportOptions& options,
+              const std::filesystem::path& tkrFolder, std::istream* input, std::ostream& out,
+              std::ostream& err, const std::function<bool()>& stop) {
     std::vector<exchange::ImportResult> results;
-    if (symbol) {
+    if (symbol && source == "-") {
+        std::string content;
+        if (input != nullptr) {
+            content.assign(std::istreambuf_iterator<char>(*input),
+                           std::istreambuf_iterator<char>());
+        }
+        if (input == nullptr || input->bad()) {
+            err << kProgram << ": standard input: cannot be read\n";
+            return 1;
+        }
         results.emplace_back();
-        (void)exchange::ImportCsvFile(source, tkrFolder, *symbol, fullName, results.back(), stop);
+        (void)exchange::ImportCsvContent(content, "standard input", tkrFolder, *symbol, fullName,
+                                         options, results.back(), stop);
+    } else if (symbol) {
+        results.emplace_back();
+        (void)exchange::ImportCsvFile(source, tkrFolder, *symbol, fullName, options, results.back(),
+                                      stop);
     } else {
-        (void)exchange::ImportCsvFolder(source, tkrFolder, results, stop);
+        (void)exchange::ImportCsvFolder(source, tkrFolder, options, results, stop);
     }
     int code = 0;
     for (const exchange::ImportResult& r : results) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/import.h"
 #include "quotes/history.h"
 
 namespace app {
@@ -17,14 +18,16 @@ namespace app {
 // Exit code of --tidy --check when it finds repeated lines.
 inline constexpr int kBatchTidyWouldRemove = 3;
 
-// --import-csv: a CSV file for the issue `symbol`, or a folder of them (each
-// named by its file), into the TKR folder. Reports each file on `out`, each
+// --import-csv: a CSV file for the issue `symbol` ("-": read from `input`),
+// or a folder of them (each named by its file), into the TKR folder. Reports
+// each file on `out` (the rows skipped and why, the prices rounded), each
 // failure on `err`. Returns the exit code: 0, or 1 when a file could not be
 // imported. `stop` (a signal came) ends it with the files as they were; the
 // caller gives the signal's exit code.
 int ImportCsv(const std::filesystem::path& source, const std::optional<std::string>& symbol,
-              const std::string& fullName, const std::filesystem::path& tkrFolder,
-              std::ostream& out, std::ostream& err, const std::function<bool()>& stop = {});
+              const std::string& fullName, const exchange::ImportOptions& options,
+              const std::filesystem::path& tkrFolder, std::istream* input, std::ostream& out,
+              std::ostream& err, const std::function<bool()>& stop = {});
 
 // --tidy: every file tidied (or, with `check`, its repeated lines reported).
 // Returns 0, 1 when a file could not be read or replaced, or

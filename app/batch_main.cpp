@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     env.secondsSinceMidnight = SecondsSinceMidnight;
     env.monotonicSeconds = MonotonicSeconds;
     env.interrupted = &g_signal;
+    env.input = &std::cin;
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);

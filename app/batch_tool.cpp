@@ -60,6 +60,9 @@ struct BatchArgs {
     std::optional<fs::path> importCsv;
     std::optional<std::string> issue;
     std::optional<std::string> fullName;
+    bool adjusted = false;
+    bool round = false;
+    std::optional<exchange::DateOrder> dateOrder;
     std::optional<fs::path> xlsxDir;
     std::optional<fs::path> csvDir;
     bool tidy = false;
@@ -120,14 +123,24 @@ listing gone).
 Today's formats: --xlsx and --csv write, beside (or instead of) the PRN
 listings, each issue's records as a workbook (Date as a date cell, Volume,
 High, Low, Close) and as CSV with ISO dates; two-digit years are read as
-2000-2049 for 00-49 and 1950-1999 for 50-99. --import-csv FILE.csv --issue
-SYMBOL [--name NAME] appends a download (a header row naming Date, High, Low,
-Close and Volume; ISO dates) to the issue's TKR file in the TKR folder, a new
-file getting an issue header; dates the file holds already are not added
-again; --import-csv DIR imports every *.csv in it, each named by its file. A
-row that cannot be used is named with its file and line, and nothing of that
-file is imported. --tidy FILE.TKR... keeps every repeated price line once and
-the old file as FILE.TKR.BAK; with --check it only lists them.
+2000-2049 for 00-49 and 1950-1999 for 50-99; prices are the values the TKR
+lines hold (104 3/8 is 104.375). --import-csv FILE.csv --issue SYMBOL [--name
+NAME] appends a download to the issue's TKR file in the TKR folder (- reads
+it from standard input), a new file getting an issue header; dates the file
+holds already are not added again; --import-csv DIR imports every *.csv in
+it, each named by its file. The header row names the columns, any case, any
+order: Date; Close, Close/Last, Last or Price; High and Low (without them the
+close is both); Volume or Vol. (without it 0). Commas, semicolons or tabs;
+decimal commas; currency signs, thousands separators, volumes like 82.49M.
+Dates: ISO, YYYYMMDD, DD.MM.YYYY, MM/DD/YYYY or DD/MM/YYYY (a day above 12
+decides for the file, else --date-order mdy|dmy|ymd), two-digit years as
+above. Rows of null, - or empty prices are skipped and counted. --adjusted
+takes Adj Close as the close, high and low scaled alike. A price a price line
+cannot hold exactly (1.10371) refuses the file unless --round rounds it to
+hundredths (counted). A row that cannot be used is named with its file and
+line, and nothing of that file is imported. --tidy FILE.TKR... keeps every
+repeated price line once and the old file as FILE.TKR.BAK; with --check it
+only lists them.
 
 Exit codes: 0 success; 1 a file could not be read or written or a folder of
 LOG files listed (a message names it), or the TKR folder is in use by another
@@ -205,6 +218,20 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
         ->type_name("SYMBOL");
     cli->add_option("--name", a.fullName, "The issue's full name for a new TKR file")
         ->type_name("NAME");
+    cli->add_flag("--adjusted", a.adjusted,
+                  "Take Adj Close as the close, high and low scaled by the same factor");
+    cli->add_flag("--round", a.round,
+                  "Round prices a price line cannot hold exactly to hundredths (counted)");
+    cli->add_option_function<std::string>(
+           "--date-order",
+           [&a](const std::string& v) {
+               a.dateOrder = v == "mdy"   ? exchange::DateOrder::Mdy
+                             : v == "dmy" ? exchange::DateOrder::Dmy
+                                          : exchange::DateOrder::Ymd;
+           },
+           "Slash and dotted dates of the download: mdy, dmy or ymd")
+        ->type_name("ORDER")
+        ->check(OneOf({"mdy", "dmy", "ymd"}, "date order"));
     cli->add_flag("--tidy", a.tidy, "Remove the repeated price lines of TKR files");
     cli->add_flag("--check", a.check, "With --tidy: list them only (exit code 3 if any)");
     cli->add_option("FILE", a.inputs, "LOG or TKR file, or a folder of LOG files")
@@ -544,13 +571,15 @@ std::string TodayOptionsProblem(const BatchArgs& a, const std::vector<fs::path>&
     }
     if (a.importCsv) {
         std::error_code ec;
-        const bool folder = fs::is_directory(*a.importCsv, ec);
+        const bool folder = *a.importCsv != "-" && fs::is_directory(*a.importCsv, ec);
         if (!folder && !a.issue) return "--import-csv FILE.csv needs --issue SYMBOL";
         if (folder && (a.issue || a.fullName)) {
             return "--import-csv DIR names each issue by its file: no --issue or --name";
         }
     } else if (a.issue || a.fullName) {
         return "--issue and --name go with --import-csv";
+    } else if (a.adjusted || a.round || a.dateOrder) {
+        return "--adjusted, --round and --date-order go with --import-csv";
     }
     if (a.fullName && !a.issue) return "--name goes with --issue";
     if (a.check && !a.tidy) return "--check goes with --tidy";
@@ -612,7 +641,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.dataFolder);
     absolute(parsed.xlsxDir);
     absolute(parsed.csvDir);
-    absolute(parsed.importCsv);
+    if (parsed.importCsv != fs::path("-")) absolute(parsed.importCsv);  // - : standard input
     // The signal that stopped the tool (0: none), and the question the
     // import and the tidy ask between their steps.
     auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
@@ -716,8 +745,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return kBatchFileError;
             }
         }
+        exchange::ImportOptions importOptions;
+        importOptions.csv.adjusted = parsed.adjusted;
+        importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
+        importOptions.round = parsed.round;
         const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
-                                   tkrFolder, out, err, stopped);
+                                   importOptions, tkrFolder, env.input, out, err, stopped);
         return signalled() ? BatchSignalExit(signalled()) : code;
     }
 

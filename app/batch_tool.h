@@ -29,6 +29,8 @@ struct BatchEnvironment {
     // The number of the signal that ends the tool, once one came: the run
     // stops as Esc stops it.
     const volatile std::sig_atomic_t* interrupted = nullptr;
+    // Standard input, read by --import-csv - (none: nothing to read).
+    std::istream* input = nullptr;
 };
 
 // Exit codes.

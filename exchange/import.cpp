@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 
 #include "exchange/csv_prices.h"
@@ -118,24 +119,110 @@ bool AppendLines(host::DosFs& dos, quotes::StoreGate& gate, const std::string& d
     return true;
 }
 
+int64_t PowerOfTen(int places) {
+    int64_t p = 1;
+    for (int i = 0; i < places; ++i) p *= 10;
+    return p;
+}
+
+// A price of `units` of 10^-places as its decimal text ("104.375").
+std::string DecimalText(int64_t units, int places) {
+    const int64_t one = PowerOfTen(places);
+    std::string text = std::to_string(units / one);
+    if (places > 0) {
+        std::string part = std::to_string(units % one);
+        part.insert(0, static_cast<size_t>(places) - part.size(), '0');
+        while (!part.empty() && part.back() == '0') part.pop_back();
+        if (!part.empty()) text += "." + part;
+    }
+    return text;
+}
+
+// The line of a row. A price that a line cannot hold exactly refuses the
+// row, unless `round`: then such prices are rounded to hundredths, half up,
+// and counted, the largest change kept in units of 10^-kMostPlaces.
+bool RowLine(const CsvPriceRow& row, const std::string& source, bool round, quotes::TableForm& form,
+             std::string& line, ImportResult& result, int64_t& mostChange) {
+    if (quotes::PriceLineFor(row.prices, form, line)) return true;
+    const quotes::PriceRow& p = row.prices;
+    // The close first: a file of closes alone has no high or low of its own.
+    const std::pair<const char*, int64_t> prices[] = {
+        {"close", p.close}, {"high", p.high}, {"low", p.low}};
+    quotes::PriceRow rounded = p;
+    int64_t* roundedPrices[] = {&rounded.close, &rounded.high, &rounded.low};
+    const int64_t step = p.places > 2 ? PowerOfTen(p.places - 2) : 1;
+    size_t changed = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& [name, units] = prices[i];
+        // The row did not make a line: it takes the decimal form, so each
+        // price the decimal form cannot hold has to be rounded.
+        if (quotes::PriceHeldExactly(units, p.places, quotes::TableForm::Decimal)) continue;
+        if (!round) {
+            result.error = source + ":" + std::to_string(row.line) + ": the " + name + " price " +
+                           DecimalText(units, p.places) +
+                           " has more decimals than a price line holds (hundredths, a third "
+                           "decimal below 10000, or a fraction of ten columns such as 104 3/8); "
+                           "--round rounds such prices to hundredths";
+            return false;
+        }
+        const int64_t down = units / step * step;
+        *roundedPrices[i] = units - down >= step / 2 ? down + step : down;
+        const int64_t change =
+            std::abs(*roundedPrices[i] - units) * PowerOfTen(quotes::kMostPlaces - p.places);
+        mostChange = std::max(mostChange, change);
+        ++changed;
+    }
+    if (changed != 0 && quotes::PriceLineFor(rounded, form, line)) {
+        result.rounded += changed;
+        return true;
+    }
+    result.error =
+        source + ":" + std::to_string(row.line) + ": the row cannot be written as a price line";
+    return false;
+}
+
 }  // namespace
 
 bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::string_view symbol,
                    std::string_view fullName, ImportResult& result,
                    const std::function<bool()>& stop) {
+    return ImportCsvFile(csvFile, tkrFolder, symbol, fullName, {}, result, stop);
+}
+
+bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::string_view symbol,
+                   std::string_view fullName, const ImportOptions& options, ImportResult& result,
+                   const std::function<bool()>& stop) {
+    std::string text, error;
+    if (!ReadWholeFile(csvFile, text, error)) {
+        result = {};
+        result.source = csvFile;
+        result.error = error;
+        return false;
+    }
+    return ImportCsvContent(text, csvFile.string(), tkrFolder, symbol, fullName, options, result,
+                            stop);
+}
+
+bool ImportCsvContent(std::string_view content, const std::string& source,
+                      const fs::path& tkrFolder, std::string_view symbol, std::string_view fullName,
+                      const ImportOptions& options, ImportResult& result,
+                      const std::function<bool()>& stop) {
     result = {};
-    result.source = csvFile;
+    result.source = source;
     const std::string issue = Upper(symbol);
     if (std::string why = quotes::IssueNamingProblem(issue, fullName); !why.empty()) {
-        result.error = csvFile.string() + ": " + why;
+        result.error = source + ": " + why;
         return false;
     }
     std::vector<CsvPriceRow> rows;
     CsvProblem problem;
-    if (!ReadCsvPriceFile(csvFile, rows, problem)) {
+    CsvReading reading;
+    if (!ReadCsvPrices(content, source, options.csv, rows, reading, problem)) {
         result.error = problem.message();
         return false;
     }
+    result.withoutPrices = reading.withoutPrices;
+    result.scaled = reading.scaled;
 
     // The TKR folder as drive C:, taken through the gate before anything of
     // it is read: a run that died there is rolled back first.
@@ -175,27 +262,27 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
             result.error = tkr.string() + ": is not a regular file";
             return false;
         }
-        std::string content;
-        if (!ReadWholeFile(tkr, content, result.error) ||
-            !ReadExisting(tkr, content, fileName, existing, result.error)) {
+        std::string held;
+        if (!ReadWholeFile(tkr, held, result.error) ||
+            !ReadExisting(tkr, held, fileName, existing, result.error)) {
             return false;
         }
     }
 
     std::vector<std::string> lines;
+    int64_t mostChange = 0;
     for (const CsvPriceRow& row : rows) {
         if (existing.days.count(row.prices.day) != 0) {
             ++result.alreadyThere;
             continue;
         }
         std::string line;
-        if (!quotes::PriceLineFor(row.prices, existing.form, line)) {
-            result.error = csvFile.string() + ":" + std::to_string(row.line) +
-                           ": the row cannot be written as a price line";
+        if (!RowLine(row, source, options.round, existing.form, line, result, mostChange)) {
             return false;
         }
         lines.push_back(std::move(line));
     }
+    if (result.rounded != 0) result.mostRounded = DecimalText(mostChange, quotes::kMostPlaces);
     result.added = lines.size();
     if (lines.empty() && !result.created) return true;
     return AppendLines(dos, gate, dosPath, result.created ? &header : nullptr, lines, stop, result);
@@ -203,6 +290,12 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
                      std::vector<ImportResult>& results, const std::function<bool()>& stop) {
+    return ImportCsvFolder(csvFolder, tkrFolder, {}, results, stop);
+}
+
+bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
+                     const ImportOptions& options, std::vector<ImportResult>& results,
+                     const std::function<bool()>& stop) {
     std::vector<host::FolderName> names;
     if (int err = host::ListFolderNames(csvFolder, names); err != 0) {
         ImportResult failed;
@@ -221,7 +314,7 @@ bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
     for (const fs::path& file : files) {
         if (stop && stop()) break;
         ImportResult result;
-        all &= ImportCsvFile(file, tkrFolder, file.stem().string(), {}, result, stop);
+        all &= ImportCsvFile(file, tkrFolder, file.stem().string(), {}, options, result, stop);
         results.push_back(std::move(result));
     }
     return all;

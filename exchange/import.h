@@ -18,16 +18,31 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/csv_prices.h"
+
 namespace exchange {
 
+struct ImportOptions {
+    CsvOptions csv;
+    // A price that a price line cannot hold exactly (more decimals than
+    // the hundredths, and no fraction of ten columns such as 104 3/8) is
+    // rounded to hundredths, half up, and counted; without it the file is
+    // refused at the first such row.
+    bool round = false;
+};
+
 struct ImportResult {
-    std::filesystem::path source;   // the CSV file
-    std::filesystem::path tkrFile;  // the TKR file written (or that would have been)
-    bool created = false;           // the TKR file did not exist
-    size_t added = 0;               // price lines appended
-    size_t alreadyThere = 0;        // rows whose date the file held already
-    std::string error;              // why nothing was written; empty on success
-    bool stopped = false;           // stopped before its lines went in (a signal)
+    std::filesystem::path source;       // the CSV file
+    std::filesystem::path tkrFile;      // the TKR file written (or that would have been)
+    bool created = false;               // the TKR file did not exist
+    size_t added = 0;                   // price lines appended
+    size_t alreadyThere = 0;            // rows whose date the file held already
+    std::vector<size_t> withoutPrices;  // lines skipped: null, - or empty prices
+    size_t scaled = 0;                  // highs and lows scaled by the adjusted close
+    size_t rounded = 0;                 // prices rounded to hundredths (ImportOptions::round)
+    std::string mostRounded;            // by at most this much ("0.000006")
+    std::string error;                  // why nothing was written; empty on success
+    bool stopped = false;               // stopped before its lines went in (a signal)
 };
 
 // Imports one CSV file for the issue `symbol` (upper-cased; it names the
@@ -40,6 +55,17 @@ struct ImportResult {
                                  const std::filesystem::path& tkrFolder, std::string_view symbol,
                                  std::string_view fullName, ImportResult& result,
                                  const std::function<bool()>& stop = {});
+[[nodiscard]] bool ImportCsvFile(const std::filesystem::path& csvFile,
+                                 const std::filesystem::path& tkrFolder, std::string_view symbol,
+                                 std::string_view fullName, const ImportOptions& options,
+                                 ImportResult& result, const std::function<bool()>& stop = {});
+
+// The same for a download already read (standard input): `source` names it
+// in the messages.
+[[nodiscard]] bool ImportCsvContent(std::string_view content, const std::string& source,
+                                    const std::filesystem::path& tkrFolder, std::string_view symbol,
+                                    std::string_view fullName, const ImportOptions& options,
+                                    ImportResult& result, const std::function<bool()>& stop = {});
 
 // Imports every *.csv file of a folder (any case, in name order), each as
 // the issue its file name names (IBM.csv is IBM). One result per file;
@@ -48,6 +74,10 @@ struct ImportResult {
 [[nodiscard]] bool ImportCsvFolder(const std::filesystem::path& csvFolder,
                                    const std::filesystem::path& tkrFolder,
                                    std::vector<ImportResult>& results,
+                                   const std::function<bool()>& stop = {});
+[[nodiscard]] bool ImportCsvFolder(const std::filesystem::path& csvFolder,
+                                   const std::filesystem::path& tkrFolder,
+                                   const ImportOptions& options, std::vector<ImportResult>& results,
                                    const std::function<bool()>& stop = {});
 
 }  // namespace exchange

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "exchange/replace_file.h"
@@ -40,10 +41,77 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-// The price as the listing shows it, as a number for a cell.
-double PriceValue(float price) { return std::stod(PriceText(price)); }
+bool ReadDigits(std::string_view text, size_t& i, uint64_t& value) {
+    const size_t start = i;
+    value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (i - start >= 12) return false;
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    return i != start;
+}
+
+// "whole" or "whole numerator/denominator" exactly as decimal text; false
+// for any other field, or a fraction without a finite decimal form.
+bool FractionDecimal(std::string_view field, std::string& text) {
+    field = services::Trim(field);
+    size_t i = 0;
+    uint64_t whole = 0, numerator = 0, denominator = 1;
+    if (!ReadDigits(field, i, whole)) return false;
+    if (i != field.size()) {
+        while (i < field.size() && field[i] == ' ') ++i;
+        if (!ReadDigits(field, i, numerator) || i >= field.size() || field[i] != '/') return false;
+        ++i;
+        if (!ReadDigits(field, i, denominator) || i != field.size() || denominator == 0) {
+            return false;
+        }
+    }
+    if (numerator > 999'999) return false;  // more than any field of ten columns
+    // denominator = 2^twos * 5^fives, and no other factor.
+    int twos = 0, fives = 0;
+    uint64_t rest = denominator;
+    while (rest % 2 == 0) rest /= 2, ++twos;
+    while (rest % 5 == 0) rest /= 5, ++fives;
+    const int places = std::max(twos, fives);
+    if (rest != 1 || places > 12) return false;
+    uint64_t one = 1;
+    for (int p = 0; p < places; ++p) one *= 10;
+    const uint64_t units = numerator * (one / denominator);  // below 10^18
+    whole += units / one;
+    const uint64_t part = units % one;
+    text = std::to_string(whole);
+    if (part != 0) {
+        std::string digits = std::to_string(part);
+        digits.insert(0, static_cast<size_t>(places) - digits.size(), '0');
+        while (digits.back() == '0') digits.pop_back();
+        text += "." + digits;
+    }
+    return true;
+}
+
+// The value text as a number for a cell.
+double CellValue(const std::string& text) { return std::stod(text); }
 
 }  // namespace
+
+std::string PriceValueText(std::string_view columnField, float value) {
+    std::string text;
+    if (!columnField.empty() && FractionDecimal(columnField, text) &&
+        quotes::SingleValue(std::stod(text)) == value) {
+        return text;
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string WithTwoDecimals(std::string text) {
+    const size_t point = text.find('.');
+    if (point == std::string::npos) return text + ".00";
+    if (text.size() - point < 3) text.append(3 - (text.size() - point), '0');
+    return text;
+}
 
 std::string PriceText(float price) {
     std::string digits = quotes::Hundredths(price);
@@ -64,6 +132,16 @@ std::vector<ListingRow> ListingRows(const quotes::IssueHistory& issue) {
         row.high = q.record.high;
         row.low = q.record.low;
         row.close = q.record.close;
+        // A column-form line holds its prices in columns 25, 37 and 49.
+        auto field = [&](size_t column) {
+            if (q.form != quotes::TableForm::Column || q.line.size() < column) {
+                return std::string_view();
+            }
+            return std::string_view(q.line).substr(column - 1, 10);
+        };
+        row.highValue = PriceValueText(field(25), row.high);
+        row.lowValue = PriceValueText(field(37), row.low);
+        row.closeValue = PriceValueText(field(49), row.close);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -75,9 +153,9 @@ std::string CsvListing(const std::vector<ListingRow>& rows) {
         out += CsvField(row.dated ? quotes::IsoDate(row.day) : row.dateText);
         out += ',';
         out += CsvField(row.counted ? std::to_string(row.volume) : row.volumeText);
-        for (float price : {row.high, row.low, row.close}) {
+        for (const std::string* value : {&row.highValue, &row.lowValue, &row.closeValue}) {
             out += ',';
-            out += PriceText(price);
+            out += WithTwoDecimals(*value);
         }
         out += "\r\n";
     }
@@ -101,7 +179,10 @@ bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, st
     if (!file.open(target, error)) return false;
     const std::string temporary = file.handOver().string();
 
-    lxw_workbook* book = workbook_new(temporary.c_str());
+    // Rows go out as they are written, not held until the end.
+    lxw_workbook_options bookOptions = {};
+    bookOptions.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(temporary.c_str(), &bookOptions);
     if (book == nullptr) {
         error = target.string() + ": cannot be created";
         return false;
@@ -117,7 +198,7 @@ bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, st
     lxw_format* volume = workbook_add_format(book);
     format_set_num_format(volume, "#,##0");
     lxw_format* price = workbook_add_format(book);
-    format_set_num_format(price, "#,##0.00");
+    format_set_num_format(price, "#,##0.00######");  // the decimals the value has
 
     for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(sheet, 0, c, kHeadings[c], heading);
     worksheet_freeze_panes(sheet, 1, 0);
@@ -138,9 +219,9 @@ bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, st
         } else {
             worksheet_write_string(sheet, r, 1, row.volumeText.c_str(), nullptr);
         }
-        worksheet_write_number(sheet, r, 2, PriceValue(row.high), price);
-        worksheet_write_number(sheet, r, 3, PriceValue(row.low), price);
-        worksheet_write_number(sheet, r, 4, PriceValue(row.close), price);
+        worksheet_write_number(sheet, r, 2, CellValue(row.highValue), price);
+        worksheet_write_number(sheet, r, 3, CellValue(row.lowValue), price);
+        worksheet_write_number(sheet, r, 4, CellValue(row.closeValue), price);
         ++r;
     }
     if (const lxw_error status = workbook_close(book); status != LXW_NO_ERROR) {

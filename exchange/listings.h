@@ -6,6 +6,10 @@
 // Dates are read through the two-digit years' century window. A date that
 // cannot be read as one stays as its text (a text cell, the text in the
 // CSV); so does a volume that is not a number.
+//
+// Prices are the values the price lines hold, not the PRN listing's
+// hundredths: 104 3/8 is 104.375 (at least two decimals, more as the value
+// needs them).
 #pragma once
 
 #include <cstdint>
@@ -26,12 +30,24 @@ struct ListingRow {
     uint64_t volume = 0;
     std::string volumeText;
     float high = 0, low = 0, close = 0;
+    // The values as decimal text, as many decimals as they need ("104.375",
+    // "113.5").
+    std::string highValue, lowValue, closeValue;
 };
 
 std::vector<ListingRow> ListingRows(const quotes::IssueHistory& issue);
 
 // A price as the PRN listing writes it, to two decimals ("113.50").
 std::string PriceText(float price);
+
+// The value a price of a price line holds as decimal text: of a column-form
+// field "104 3/8" 104.375 exactly (any fraction whose denominator has no
+// factor but 2 and 5), else the shortest text that reads back as the
+// record's single-precision value.
+std::string PriceValueText(std::string_view columnField, float value);
+
+// A value text with at least two decimals ("113.5" is "113.50").
+std::string WithTwoDecimals(std::string text);
 
 // The CSV listing: "Date,Volume,High,Low,Close" and one row per record,
 // CR LF after every row.

@@ -38,10 +38,19 @@ std::string DecimalPrice(int64_t hundredths) {
     return buffer;
 }
 
+int64_t PowerOfTen(int places) {
+    int64_t p = 1;
+    for (int i = 0; i < places; ++i) p *= 10;
+    return p;
+}
+
 bool Usable(const PriceRow& row, std::string& date) {
-    if (row.volume > kLargestVolume) return false;
+    if (row.volume > kLargestVolume || row.places < 0 || row.places > kMostPlaces) return false;
+    // The largest price in the row's units: kLargestPrice hundredths.
+    const int64_t largest = row.places >= 2 ? kLargestPrice * PowerOfTen(row.places - 2)
+                                            : kLargestPrice / PowerOfTen(2 - row.places);
     for (int64_t price : {row.high, row.low, row.close}) {
-        if (price < 0 || price > kLargestPrice) return false;
+        if (price < 0 || price > largest) return false;
     }
     return QuoteDateText(row.day, date);
 }
@@ -82,23 +91,46 @@ std::string IssueNamingProblem(std::string_view symbol, std::string_view fullNam
 }
 
 bool ColumnPriceText(int64_t hundredths, std::string& text) {
-    if (hundredths < 0) return false;
-    text = std::to_string(hundredths / 100);
-    if (const int64_t part = hundredths % 100; part != 0) {
-        const int64_t divisor = std::gcd(part, int64_t{100});
+    return ColumnPriceText(hundredths, 2, text);
+}
+
+bool ColumnPriceText(int64_t units, int places, std::string& text) {
+    if (units < 0 || places < 0 || places > kMostPlaces) return false;
+    const int64_t one = PowerOfTen(places);
+    text = std::to_string(units / one);
+    if (const int64_t part = units % one; part != 0) {
+        const int64_t divisor = std::gcd(part, one);
         text += ' ';
         text += std::to_string(part / divisor);
         text += '/';
-        text += std::to_string(100 / divisor);
+        text += std::to_string(one / divisor);
     }
     return text.size() <= kPriceColumns;
+}
+
+bool HundredthsOf(const PriceRow& row, PriceRow& hundredths) {
+    if (row.places < 0 || row.places > kMostPlaces) return false;
+    hundredths = row;
+    hundredths.places = 2;
+    if (row.places <= 2) {
+        const int64_t scale = PowerOfTen(2 - row.places);
+        for (int64_t* p : {&hundredths.high, &hundredths.low, &hundredths.close}) *p *= scale;
+        return true;
+    }
+    const int64_t scale = PowerOfTen(row.places - 2);
+    for (int64_t* p : {&hundredths.high, &hundredths.low, &hundredths.close}) {
+        if (*p % scale != 0) return false;
+        *p /= scale;
+    }
+    return true;
 }
 
 bool ColumnPriceLine(const PriceRow& row, std::string& line) {
     std::string date, high, low, close;
     if (!Usable(row, date)) return false;
-    if (!ColumnPriceText(row.high, high) || !ColumnPriceText(row.low, low) ||
-        !ColumnPriceText(row.close, close)) {
+    if (!ColumnPriceText(row.high, row.places, high) ||
+        !ColumnPriceText(row.low, row.places, low) ||
+        !ColumnPriceText(row.close, row.places, close)) {
         return false;
     }
     line.clear();
@@ -114,19 +146,56 @@ bool ColumnPriceLine(const PriceRow& row, std::string& line) {
     return true;
 }
 
+namespace {
+
+// Thousandths of a price that a decimal-form line holds exactly: two
+// decimals, or three below 10000; -1 for any other.
+int64_t DecimalThousandths(int64_t units, int places) {
+    if (places <= 3) return units * PowerOfTen(3 - places);
+    const int64_t scale = PowerOfTen(places - 3);
+    return units % scale == 0 ? units / scale : -1;
+}
+
+bool DecimalHeld(int64_t units, int places) {
+    const int64_t thousandths = DecimalThousandths(units, places);
+    return thousandths >= 0 && (thousandths % 10 == 0 || thousandths < 10'000'000);
+}
+
+std::string DecimalPrice(int64_t units, int places) {
+    const int64_t thousandths = DecimalThousandths(units, places);
+    if (thousandths % 10 == 0) return DecimalPrice(thousandths / 10);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lld.%03lld", static_cast<long long>(thousandths / 1000),
+                  static_cast<long long>(thousandths % 1000));
+    return buffer;
+}
+
+}  // namespace
+
+bool PriceHeldExactly(int64_t units, int places, TableForm form) {
+    if (units < 0 || places < 0 || places > kMostPlaces) return false;
+    // A column-form table turns to the decimal form for a price it cannot hold.
+    if (DecimalHeld(units, places)) return true;
+    std::string text;
+    return form == TableForm::Column && ColumnPriceText(units, places, text);
+}
+
 bool DecimalPriceLine(const PriceRow& row, std::string& line) {
     std::string date;
     if (!Usable(row, date)) return false;
+    for (int64_t price : {row.high, row.low, row.close}) {
+        if (!DecimalHeld(price, row.places)) return false;
+    }
     line.clear();
     AppendRight(line, date, 8);
     line += ' ';
     AppendRight(line, std::to_string(row.volume), 12);
     line += "   ";
-    AppendRight(line, DecimalPrice(row.high), kPriceColumns);
+    AppendRight(line, DecimalPrice(row.high, row.places), kPriceColumns);
     line += "  ";
-    AppendRight(line, DecimalPrice(row.low), kPriceColumns);
+    AppendRight(line, DecimalPrice(row.low, row.places), kPriceColumns);
     line += "  ";
-    AppendRight(line, DecimalPrice(row.close), kPriceColumns);
+    AppendRight(line, DecimalPrice(row.close, row.places), kPriceColumns);
     return true;
 }
 

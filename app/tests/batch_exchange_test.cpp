@@ -75,6 +75,49 @@ TEST_F(BatchExchangeTest, ImportThenListingsCarryTheDownload) {
     ASSERT_EQ(run({"--no-tkr", "--csv", "lists", "tkr/AAPL.TKR"}), kBatchOk) << err_.str();
 }
 
+// Standard input, the summary's skipped and rounded rows, and the options
+// that choose them.
+TEST_F(BatchExchangeTest, ImportFromStandardInputNamesWhatItSkippedAndRounded) {
+    std::istringstream in(
+        "Date,Open,High,Low,Close,Adj Close,Volume\n"
+        "01/02/2024,1,188.440002,183.889999,185.639999,1,82488700\n"
+        "01/03/2024,null,null,null,null,null,null\n"
+        "01/04/2024,1,183.09,180.88,181.91,1,71983600\n");
+    env_.input = &in;
+    ASSERT_EQ(run({"--import-csv", "-", "--issue", "AAPL", "--tkr-dir", "tkr"}), kBatchFileError);
+    EXPECT_EQ(
+        err_.str(),
+        "tally-batch: standard input:2: the date \"01/02/2024\" can be month first or day "
+        "first, and no day above 12 in the file tells which: give --date-order mdy|dmy|ymd\n");
+    in.clear();
+    in.seekg(0);
+    ASSERT_EQ(
+        run({"--import-csv", "-", "--issue", "AAPL", "--tkr-dir", "tkr", "--date-order", "mdy"}),
+        kBatchFileError);
+    EXPECT_NE(err_.str().find("standard input:2: the close price 185.639999 has more decimals"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_FALSE(fs::exists(tmp_.path() / "tkr/AAPL.TKR"));
+    in.clear();
+    in.seekg(0);
+    ASSERT_EQ(run({"--import-csv", "-", "--issue", "AAPL", "--tkr-dir", "tkr", "--date-order",
+                   "mdy", "--round"}),
+              kBatchOk)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "standard input: 2 price lines added to " +
+                              (tmp_.path() / "tkr/AAPL.TKR").string() +
+                              " (a new file), 0 already there; 1 row skipped without prices "
+                              "(null, - or empty: line 3); 3 prices rounded to hundredths, by at "
+                              "most 0.000002\n");
+
+    ASSERT_EQ(run({"--round", "tkr/AAPL.TKR", "--csv", "lists"}), kBatchRefused);
+    EXPECT_EQ(err_.str(),
+              "tally-batch: --adjusted, --round and --date-order go with --import-csv\n");
+    ASSERT_EQ(run({"--import-csv", "-", "--issue", "AAPL", "--date-order", "ydm"}), kBatchRefused);
+    EXPECT_NE(err_.str().find("unknown date order \"ydm\" (mdy, dmy or ymd)"), std::string::npos)
+        << err_.str();
+}
+
 TEST_F(BatchExchangeTest, TidyAndItsCheck) {
     run({"--import-csv", "down/aapl.csv", "--issue", "AAPL", "--tkr-dir", "tkr"});
     const std::string once = tmp_.read("tkr/AAPL.TKR");

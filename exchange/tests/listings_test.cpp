@@ -47,17 +47,18 @@ std::string Unzipped(const fs::path& workbook, const std::string& member) {
 }
 
 TEST(Listings, CsvHasIsoDatesThroughTheCenturyWindow) {
+    // The prices the lines hold: 112 7/8 is 112.875, not the PRN's 112.88.
     EXPECT_EQ(CsvListing(ListingRows(Issue())), quotes::testing::Lines({
                                                     "Date,Volume,High,Low,Close",
-                                                    "1999-12-31,1234500,113.50,111.75,112.88",
-                                                    "2049-01-05,987000,1250.00,113.63,113.00",
+                                                    "1999-12-31,1234500,113.50,111.75,112.875",
+                                                    "2049-01-05,987000,1250.00,113.625,113.00",
                                                     "1950-01-06,5,1.00,1.00,1.00",
                                                 }));
     // A date that is no date stays as it is, quoted as RFC 4180 wants.
     quotes::IssueHistory odd{"X", "X", {}};
     odd.quotes.push_back({{"Jan 2, \"91\"", "        7", 1.5f, 1.25f, 1.125f}, "7", {}});
     EXPECT_EQ(CsvListing(ListingRows(odd)),
-              "Date,Volume,High,Low,Close\r\n\"Jan 2, \"\"91\"\"\",7,1.50,1.25,1.13\r\n");
+              "Date,Volume,High,Low,Close\r\n\"Jan 2, \"\"91\"\"\",7,1.50,1.25,1.125\r\n");
 }
 
 TEST(Listings, WorkbookHoldsTypedDateAndNumberCells) {
@@ -76,11 +77,14 @@ TEST(Listings, WorkbookHoldsTypedDateAndNumberCells) {
         "<c r=\"B2\" s=\"(\\d+)\"><v>1234500</v></c>"
         "<c r=\"C2\" s=\"(\\d+)\"><v>113.5</v></c>"
         "<c r=\"D2\" s=\"\\d+\"><v>111.75</v></c>"
-        "<c r=\"E2\" s=\"\\d+\"><v>112.88</v></c></row>");
+        "<c r=\"E2\" s=\"\\d+\"><v>112.875</v></c></row>");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(sheet, m, row2)) << sheet;
     EXPECT_NE(sheet.find("<c r=\"A3\" s=\"" + m[1].str() + "\"><v>54428</v></c>"),
               std::string::npos);  // 2049-01-05
+    EXPECT_NE(sheet.find("<c r=\"D3\" s=\"" + m[3].str() + "\"><v>113.625</v></c>"),
+              std::string::npos)
+        << sheet;  // 113 5/8 exactly
     EXPECT_NE(sheet.find("<c r=\"A4\" s=\"" + m[1].str() + "\"><v>18269</v></c>"),
               std::string::npos);                          // 1950-01-06
     EXPECT_EQ(sheet.find("r=\"A5\""), std::string::npos);  // the holiday and the idle day left out
@@ -91,11 +95,12 @@ TEST(Listings, WorkbookHoldsTypedDateAndNumberCells) {
     EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"12.7109375\""), std::string::npos)
         << sheet;
 
-    // The styles: the date cells show yyyy-mm-dd, volumes #,##0, prices #,##0.00.
+    // The styles: the date cells show yyyy-mm-dd, volumes #,##0, prices
+    // #,##0.00 with the further decimals a value has.
     const std::string styles = Unzipped(book, "xl/styles.xml");
     const std::regex numFmt("<numFmt numFmtId=\"(\\d+)\" formatCode=\"yyyy-mm-dd\"/>");
     ASSERT_TRUE(std::regex_search(styles, m, numFmt)) << styles;
-    EXPECT_NE(styles.find("formatCode=\"#,##0.00\""), std::string::npos);
+    EXPECT_NE(styles.find("formatCode=\"#,##0.00######\""), std::string::npos) << styles;
     const std::string cellXfs = styles.substr(styles.find("<cellXfs"));
     std::vector<std::string> xfs;
     for (size_t p = cellXfs.find("<xf "); p != std::string::npos; p = cellXfs.find("<xf ", p + 1)) {
@@ -107,10 +112,10 @@ TEST(Listings, WorkbookHoldsTypedDateAndNumberCells) {
     ASSERT_LT(index, xfs.size());
     EXPECT_NE(xfs[index].find("numFmtId=\"" + m[1].str() + "\""), std::string::npos) << xfs[index];
 
-    // The heading row is text.
-    const std::string shared = Unzipped(book, "xl/sharedStrings.xml");
+    // The heading row is text, written into the sheet as it goes (the
+    // workbook is written row by row, not held whole).
     for (const char* heading : {"Date", "Volume", "High", "Low", "Close"}) {
-        EXPECT_NE(shared.find(std::string("<t>") + heading + "</t>"), std::string::npos);
+        EXPECT_NE(sheet.find(std::string("<t>") + heading + "</t>"), std::string::npos) << sheet;
     }
 }
 
