@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "app/batch_exchange.h"
+#include "app/cli.h"
 #include "app/version.h"
 #include "host/dos_fs.h"
 #include "host/dos_name.h"
@@ -114,11 +115,11 @@ ends the tool with exit code 1.
 The last line on standard output is the score card:
   Issues N  Files N  Quotes N  Time N Seconds
 or, with --summary=json, one JSON object with the same counts, the seconds,
-the files written and the listings written. While it works, a progress bar is drawn on standard
-error when that is a terminal. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-SIGXFSZ) stops the run the way Esc does: the output of the issue being read is
-taken back (an existing TKR file cut back to what it held, a new one and the
-listing gone).
+the files written and the listings written. While it works, a progress bar
+is drawn on standard error when that is a terminal. Ctrl-C (or SIGTERM,
+SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) stops the run the way Esc does: the output
+of the issue being read is taken back (an existing TKR file cut back to what
+it held, a new one and the listing gone).
 
 Today's formats: --xlsx and --csv write, beside (or instead of) the PRN
 listings, each issue's records as a workbook (Date as a date cell, Volume,
@@ -148,15 +149,6 @@ run; 2 a refused choice (no kind of output, TKR output from a TKR file) or a
 usage error; 3 --tidy --check found repeated lines; 128 + N stopped by signal
 N (130 for Ctrl-C). See tally-batch(1).)";
 
-// Help as manuals have it: the usage line first, then what the tool does.
-class HelpFormatter : public CLI::Formatter {
-  public:
-    std::string make_usage(const CLI::App* app, std::string name) const override {
-        return CLI::Formatter::make_usage(app, name) + "\n" + app->get_description() + "\n";
-    }
-    std::string make_description(const CLI::App*) const override { return ""; }
-};
-
 // A check that a value is one of a few words.
 std::function<std::string(const std::string&)> OneOf(std::vector<std::string> words,
                                                      std::string what) {
@@ -172,13 +164,8 @@ std::function<std::string(const std::string&)> OneOf(std::vector<std::string> wo
 
 // The command line's definitions: the parser and --help both come from here.
 std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
-    auto cli = std::make_unique<CLI::App>(std::string(kDescription), std::string(kProgram));
-    cli->formatter(std::make_shared<HelpFormatter>());
-    cli->get_formatter()->column_width(24);
+    auto cli = MakeCommandLine(kProgram, kDescription, kVersion);
     cli->footer(std::string(kFooter));
-    cli->set_help_flag("-h,--help", "Show this text and end");
-    cli->set_version_flag("-V,--version", std::string(kProgram) + " " + std::string(kVersion),
-                          "Show the version and end");
     cli->add_flag("-n,--no-tkr", a.noTkr, "Produce no TKR files");
     cli->add_option_function<std::string>(
            "-p,--prn",
@@ -241,20 +228,6 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
     }
     cli->get_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     return cli;
-}
-
-// A parser's complaint in the words command-line tools use.
-std::string UsageMessage(const CLI::ParseError& e) {
-    std::string what = e.what();
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
-        what.find("missing") != std::string::npos) {
-        return "option " + what.substr(0, what.find(':')) + " requires an argument";
-    }
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        const size_t colon = what.rfind(": ");
-        return "unknown option " + what.substr(colon == std::string::npos ? 0 : colon + 2);
-    }
-    return what;
 }
 
 // Turns the inputs into the LOG and TKR files to read, folders into their
@@ -619,19 +592,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     BatchArgs parsed;
     {
         auto cli = MakeParser(parsed);
-        std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
-        try {
-            cli->parse(reversed);
-        } catch (const CLI::CallForHelp&) {
-            out << cli->help();
-            return kBatchOk;
-        } catch (const CLI::CallForVersion& e) {
-            out << e.what() << '\n';
-            return kBatchOk;
-        } catch (const CLI::ParseError& e) {
-            err << kProgram << ": " << UsageMessage(e) << " (see --help)\n";
-            return kBatchRefused;
-        }
+        if (const std::optional<int> code = ParseCommandLine(*cli, args, out, err)) return *code;
     }
     auto absolute = [&](std::optional<fs::path>& folder) {
         if (folder) folder = (env.currentDirectory / *folder).lexically_normal();

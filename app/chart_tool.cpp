@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/cli.h"
 #include "chart/series.h"
 #include "chart/svg_chart.h"
 #include "exchange/replace_file.h"
+#include "host/dos_fs.h"
 #include "quotes/history.h"
 #include "quotes/quote_date.h"
 
@@ -19,14 +21,12 @@ constexpr std::string_view kProgram = "tally-chart";
 enum class ColourChoice { Auto, Always, Never };
 
 struct ChartArgs {
-    bool help = false;
-    bool version = false;
     std::optional<int32_t> from, to;
     std::optional<chart::TerminalSize> size;
-    std::optional<fs::path> svg;
+    std::optional<std::string> svg;  // "-": standard output
     chart::SvgSize svgSize;
     ColourChoice colour = ColourChoice::Auto;
-    std::vector<fs::path> files;
+    std::vector<std::string> files;
 };
 
 bool ParseSize(const std::string& text, int& a, int& b) {
@@ -36,154 +36,127 @@ bool ParseSize(const std::string& text, int& a, int& b) {
            (x == 'x' || x == 'X') && a > 0 && b > 0 && a <= 10000 && b <= 10000;
 }
 
-bool ParseArgs(const std::vector<std::string>& args, const fs::path& cwd, ChartArgs& parsed,
-               std::string& message) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string_view option, std::string& out) {
-            if (a.size() > option.size() && a.compare(0, option.size(), option) == 0 &&
-                a[option.size()] == '=') {
-                out = a.substr(option.size() + 1);
-                return true;
-            }
-            if (a == option) {
-                if (i + 1 >= args.size()) {
-                    message = std::string(option) + " needs a value";
-                    return true;
-                }
-                out = args[++i];
-                return true;
-            }
-            return false;
-        };
-        auto date = [&](std::string_view option, const std::string& v,
-                        std::optional<int32_t>& day) {
-            int32_t d = 0;
-            if (!quotes::IsoDateDay(v, d)) {
-                message =
-                    std::string(option) + ": \"" + v + "\" is not a date of the form YYYY-MM-DD";
-                return false;
-            }
-            day = d;
-            return true;
-        };
-        std::string v;
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            parsed.files.push_back(cwd / a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "--help" || a == "-h") {
-            parsed.help = true;
-        } else if (a == "--version") {
-            parsed.version = true;
-        } else if (value("--from", v)) {
-            if (!message.empty() || !date("--from", v, parsed.from)) return false;
-        } else if (value("--to", v)) {
-            if (!message.empty() || !date("--to", v, parsed.to)) return false;
-        } else if (value("--size", v)) {
-            chart::TerminalSize size;
-            if (!message.empty()) return false;
-            if (!ParseSize(v, size.columns, size.rows)) {
-                message = "--size: \"" + v + "\" is not COLUMNSxROWS (such as 80x24)";
-                return false;
-            }
-            parsed.size = size;
-        } else if (value("--svg", v)) {
-            if (!message.empty()) return false;
-            parsed.svg = cwd / v;
-        } else if (value("--svg-size", v)) {
-            if (!message.empty()) return false;
-            if (!ParseSize(v, parsed.svgSize.width, parsed.svgSize.height) ||
-                parsed.svgSize.width < 200 || parsed.svgSize.height < 150) {
-                message = "--svg-size: \"" + v + "\" is not WIDTHxHEIGHT of at least 200x150";
-                return false;
-            }
-        } else if (value("--color", v)) {
-            if (!message.empty()) return false;
-            if (v == "auto") {
-                parsed.colour = ColourChoice::Auto;
-            } else if (v == "always") {
-                parsed.colour = ColourChoice::Always;
-            } else if (v == "never") {
-                parsed.colour = ColourChoice::Never;
-            } else {
-                message = "--color: \"" + v + "\" is not auto, always or never";
-                return false;
-            }
-        } else {
-            message = "unknown option " + a + " (see --help)";
-            return false;
-        }
-    }
-    if (parsed.from && parsed.to && *parsed.from > *parsed.to) {
-        message = "--from is after --to";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string ChartUsage() {
-    return R"(Usage: tally-chart [OPTION]... FILE.TKR...
-
-Draws the price history of TKR files: the close as a line over the day's
+constexpr std::string_view kDescription =
+    R"(Draws the price history of TKR files: the close as a line over the day's
 high-low range, the volume below it, a price axis and a date axis. Several
 files are compared on one scale: each close as a percentage of the issue's
 first close in the chart (100 is where each starts), each issue with its own
 mark. The files are read as the program reads a marked TKR file; holidays and
-days without trading are left out, as in the PRN listings.
+days without trading are left out, as in the PRN listings.)";
 
-  --from DATE       first day drawn (YYYY-MM-DD)
-  --to DATE         last day drawn (YYYY-MM-DD)
-  --size COLSxROWS  the chart's size in the terminal (default: the terminal's
-                    size, else 80x24; at least 40x12)
-  --color=WHEN      colour in the terminal: auto (a terminal, NO_COLOR unset),
-                    always or never; the chart reads the same without it
-  --svg OUT.svg     write the chart as an SVG picture instead of drawing it
-  --svg-size WxH    its size in pixels (default 800x600)
-  --help            this text
-  --version         the version
-
-Where the locale's character set is not UTF-8 (LANG=C) the chart is drawn in
+constexpr std::string_view kFooter =
+    R"(Where the locale's character set is not UTF-8 (LANG=C) the chart is drawn in
 ASCII.
 
 Two-digit years are read as 2000-2049 for 00-49 and 1950-1999 for 50-99.
 
 Exit codes: 0 drawn; 1 a file could not be read or written (a message names
-it); 2 a usage error; 3 nothing to draw (no price in the files and dates given).
-)";
+it and says why); 2 a usage error; 3 nothing to draw (no price in the files
+and dates given).)";
+
+// The command line's definitions: the parser and --help both come from here.
+std::unique_ptr<CLI::App> MakeParser(ChartArgs& a, std::string_view version) {
+    auto cli = MakeCommandLine(kProgram, kDescription, version,
+                               "Usage: tally-chart [OPTION]... FILE.TKR...");
+    cli->footer(std::string(kFooter));
+    auto date = [](std::string option, std::optional<int32_t>& day) {
+        return [option, &day](const std::string& v) {
+            int32_t d = 0;
+            if (!quotes::IsoDateDay(v, d)) {
+                throw CLI::ValidationError(option,
+                                           "\"" + v + "\" is not a date of the form YYYY-MM-DD");
+            }
+            day = d;
+        };
+    };
+    cli->add_option_function<std::string>("--from", date("--from", a.from),
+                                          "First day drawn (YYYY-MM-DD)")
+        ->type_name("DATE");
+    cli->add_option_function<std::string>("--to", date("--to", a.to), "Last day drawn (YYYY-MM-DD)")
+        ->type_name("DATE");
+    cli->add_option_function<std::string>(
+           "--size",
+           [&a](const std::string& v) {
+               chart::TerminalSize size;
+               if (!ParseSize(v, size.columns, size.rows)) {
+                   throw CLI::ValidationError("--size",
+                                              "\"" + v + "\" is not COLUMNSxROWS (such as 80x24)");
+               }
+               a.size = size;
+           },
+           "The chart's size in the terminal (default: the terminal's size, else 80x24; at "
+           "least 40x12)")
+        ->type_name("COLSxROWS");
+    cli->add_option_function<std::string>(
+           "--color",
+           [&a](const std::string& v) {
+               if (v == "auto") {
+                   a.colour = ColourChoice::Auto;
+               } else if (v == "always") {
+                   a.colour = ColourChoice::Always;
+               } else if (v == "never") {
+                   a.colour = ColourChoice::Never;
+               } else {
+                   throw CLI::ValidationError("--color",
+                                              "\"" + v + "\" is not auto, always or never");
+               }
+           },
+           "Colour in the terminal: auto (a terminal, NO_COLOR unset), always or never; the "
+           "chart reads the same without it")
+        ->type_name("WHEN");
+    cli->add_option("--svg", a.svg,
+                    "Write the chart as an SVG picture instead of drawing it (-: to standard "
+                    "output)")
+        ->type_name("OUT.svg");
+    cli->add_option_function<std::string>(
+           "--svg-size",
+           [&a](const std::string& v) {
+               if (!ParseSize(v, a.svgSize.width, a.svgSize.height) || a.svgSize.width < 200 ||
+                   a.svgSize.height < 150) {
+                   throw CLI::ValidationError(
+                       "--svg-size", "\"" + v + "\" is not WIDTHxHEIGHT of at least 200x150");
+               }
+           },
+           "Its size in pixels (default 800x600)")
+        ->type_name("WxH");
+    cli->add_option("FILE", a.files, "TKR file")->type_name("FILE.TKR");
+    for (CLI::Option* option : cli->get_options()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    cli->get_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    return cli;
+}
+
+}  // namespace
+
+std::string ChartUsage() {
+    ChartArgs unused;
+    return MakeParser(unused, "")->help();
 }
 
 int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const ChartEnvironment& env) {
     ChartArgs parsed;
-    std::string problem;
-    if (!ParseArgs(args, env.currentDirectory, parsed, problem)) {
-        err << kProgram << ": " << problem << '\n';
-        return kChartUsage;
-    }
-    if (parsed.help) {
-        out << ChartUsage();
-        return kChartOk;
-    }
-    if (parsed.version) {
-        out << kProgram << " " << env.version << '\n';
-        return kChartOk;
+    {
+        auto cli = MakeParser(parsed, env.version);
+        if (const std::optional<int> code = ParseCommandLine(*cli, args, out, err)) return *code;
     }
     if (parsed.files.empty()) {
-        err << kProgram << ": no TKR file given (see --help)\n";
+        err << UsageErrorText(kProgram, "no TKR file given");
+        return kChartUsage;
+    }
+    if (parsed.from && parsed.to && *parsed.from > *parsed.to) {
+        err << UsageErrorText(kProgram, "--from is after --to");
         return kChartUsage;
     }
 
     std::vector<chart::Series> series;
-    for (const fs::path& file : parsed.files) {
+    for (const std::string& name : parsed.files) {
+        const fs::path file = env.currentDirectory / name;
         std::vector<quotes::IssueHistory> issues;
         if (int16_t code = quotes::ReadHistoryFile(file, issues); code != 0) {
-            err << kProgram << ": cannot read " << file.string() << " (error " << code << ")\n";
+            err << kProgram << ": cannot read " << file.string() << ": "
+                << host::SystemErrorText(code) << '\n';
             return kChartFileError;
         }
         if (issues.empty()) {
@@ -205,10 +178,19 @@ int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kProgram << ": stopped by signal " << sig << "; nothing written\n";
         return 128 + sig;
     }
+    if (parsed.svg == "-") {
+        out << chart::DrawSvgChart(data, parsed.svgSize);
+        out.flush();
+        if (!out) {
+            err << kProgram << ": cannot write the picture to standard output\n";
+            return kChartFileError;
+        }
+        return kChartOk;
+    }
     if (parsed.svg) {
         std::string error;
-        if (!exchange::ReplaceFileContent(*parsed.svg, chart::DrawSvgChart(data, parsed.svgSize),
-                                          error)) {
+        if (!exchange::ReplaceFileContent(env.currentDirectory / *parsed.svg,
+                                          chart::DrawSvgChart(data, parsed.svgSize), error)) {
             err << kProgram << ": " << error << '\n';
             return kChartFileError;
         }

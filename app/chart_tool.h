@@ -1,7 +1,7 @@
 // tally-chart: price histories drawn in the terminal or as an SVG picture.
 //
 //   tally-chart [--from DATE] [--to DATE] [--size COLSxROWS] [--color=WHEN]
-//               [--svg OUT.svg [--svg-size WxH]] FILE.TKR...
+//               [--svg OUT.svg|- [--svg-size WxH]] FILE.TKR...
 #pragma once
 
 #include <csignal>

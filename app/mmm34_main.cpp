@@ -6,7 +6,8 @@
 //   tally-mmm34 --account ACCOUNT [--password PASSWORD] [--latest MM-DD-YYYY] [--listen PORT]
 //
 // Without --password the password is taken from TALLY_MMM34_PASSWORD (which
-// keeps it off the command line that every user can see).
+// keeps it off the command line that every user can see); the command line
+// is read in app/mmm34_args.h.
 // Exit codes: 0 the session ended (log-off or hang-up), 1 error, 2 usage,
 // 3 the log-in was refused.
 #include <arpa/inet.h>
@@ -21,20 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "app/mmm34_args.h"
 #include "modem/calendar.h"
 #include "modem/quotes_service.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: tally-mmm34 --account ACCOUNT [--password PASSWORD] [--latest MM-DD-YYYY] "
-    "[--listen PORT]\n"
-    "A simulated historical quotes service (synthetic prices) for tally-procomm.\n"
-    "  --password  the password it accepts (default: $TALLY_MMM34_PASSWORD)\n"
-    "  --latest    the latest date on record (default: the last trading day before today)\n"
-    "  --listen    serve one connection on 127.0.0.1:PORT instead of standard input/output\n"
-    "Exit codes: 0 the session ended, 1 error, 2 usage, 3 the log-in was refused.\n";
 
 int32_t Today() {
     const std::time_t t = std::time(nullptr);
@@ -48,63 +40,15 @@ int Exit(modem::SessionEnd end) { return end == modem::SessionEnd::Refused ? 3 :
 }  // namespace
 
 int main(int argc, char** argv) {
-    modem::ServiceOptions options;
-    bool haveAccount = false, havePassword = false;
-    int port = -1;
-    options.latestDay = modem::LatestTradingDayBefore(Today());
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (a == "--version") {
-            std::cout << "tally-mmm34 " << app::kVersion << "\n";
-            return 0;
-        }
-        if (i + 1 >= args.size()) {
-            std::cerr << "tally-mmm34: " << a << ": unknown or without a value\n" << kUsage;
-            return 2;
-        }
-        const std::string& v = args[++i];
-        if (a == "--account") {
-            options.account = v;
-            haveAccount = true;
-        } else if (a == "--password") {
-            options.password = v;
-            havePassword = true;
-        } else if (a == "--latest") {
-            auto day = modem::ParseDateText(v);
-            if (!day) {
-                std::cerr << "tally-mmm34: --latest takes MM-DD-YYYY\n";
-                return 2;
-            }
-            options.latestDay = *day;
-        } else if (a == "--listen") {
-            port = std::atoi(v.c_str());
-            if (port <= 0 || port > 65535) {
-                std::cerr << "tally-mmm34: --listen takes a port number\n";
-                return 2;
-            }
-        } else {
-            std::cerr << "tally-mmm34: unknown argument " << a << "\n" << kUsage;
-            return 2;
-        }
-    }
-    if (!havePassword) {
-        if (const char* p = std::getenv(modem::kServicePasswordVariable)) {
-            options.password = p;
-            havePassword = true;
-        }
-    }
+    app::ServiceArgs parsed;
+    parsed.options.latestDay = modem::LatestTradingDayBefore(Today());
+    const char* password = std::getenv(modem::kServicePasswordVariable);
+    const std::optional<int> usage =
+        app::ParseServiceArgs({argv + 1, argv + argc}, password, parsed, std::cout, std::cerr);
     ::unsetenv(modem::kServicePasswordVariable);
-    if (!haveAccount || !havePassword) {
-        std::cerr << "tally-mmm34: --account and a password (--password or "
-                  << modem::kServicePasswordVariable << ") are needed\n"
-                  << kUsage;
-        return 2;
-    }
+    if (usage) return *usage;
+    const modem::ServiceOptions& options = parsed.options;
+    const int port = parsed.port;
     if (port < 0) {
         termios t{};
         if (::isatty(0) && ::tcgetattr(0, &t) == 0) {  // bytes as they come, no echo

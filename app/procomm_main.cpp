@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "app/procomm_args.h"
 #include "host/settings.h"
 #include "modem/runner.h"
 
@@ -60,21 +60,10 @@ std::filesystem::path ServiceProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "tally-procomm " << app::kVersion << "\n";
-        return modem::kRunOk;
-    }
     modem::RunnerOptions options;
-    bool help = false;
-    std::string error;
-    if (!modem::ParseRunnerArgs(args, options, help, error)) {
-        std::cerr << "tally-procomm: " << error << "\n" << modem::RunnerUsage();
-        return modem::kRunUsage;
-    }
-    if (help) {
-        std::cout << modem::RunnerUsage();
-        return modem::kRunOk;
+    if (const auto code =
+            app::ParseProcommArgs({argv + 1, argv + argc}, options, std::cout, std::cerr)) {
+        return *code;
     }
     if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) return modem::kRunError;
     struct sigaction sa {};

@@ -12,6 +12,12 @@ TallyArgs ParseTallyArgs(const std::vector<std::string>& args) {
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // -h and -V count as whole arguments only: in any other text their
+        // letters are as good as any other.
+        if (!optionsEnded && (a == "-h" || a == "-V")) {
+            (a == "-h" ? parsed.help : parsed.version) = true;
+            continue;
+        }
         if (optionsEnded || !a.starts_with("--")) {
             parsed.letters.push_back(a);
             continue;
@@ -46,17 +52,18 @@ TallyArgs ParseTallyArgs(const std::vector<std::string>& args) {
 }
 
 std::string TallyUsage() {
-    return R"(Usage: tally [--data DIR] [/C] [/S] [/F]
-       tally --help | --version
+    return R"(Usage: tally [--data DIR] [--] [/C] [/S] [/F]
+       tally -h|--help | -V|--version
 
 The full-screen historical price tool for an 80 x 25 terminal: file panels of
 LOG, TKR and PRN files, the processing run (F10), the configuration screen.
 
-  --data DIR   the data folder (drive C:); else TALLY_DATA, else
-               $XDG_DATA_HOME/tally (~/.local/share/tally). A folder that is
-               not there is created with LOG, TKR and PRN folders in it.
-  --help       this text
-  --version    the version
+  --data DIR     the data folder (drive C:); else TALLY_DATA, else
+                 $XDG_DATA_HOME/tally (~/.local/share/tally). A folder that
+                 is not there is created with LOG, TKR and PRN folders in it.
+  -h, --help     this text (-h only as an argument of its own)
+  -V, --version  the version (-V only as an argument of its own)
+  --             the end of the options: the rest is start-up letters only
 
 Start-up letters, anywhere in the rest of the command line, in either case:
   C  the configuration screen first
@@ -64,7 +71,8 @@ Start-up letters, anywhere in the rest of the command line, in either case:
   F  outside programs through the command interpreter
 
 Exit codes: 0 normal end; 1 the configuration file or a folder cannot be
-used; 64 a usage error. See tally(1).
+used; 2 a usage error (an unknown option beginning with --); 3 no terminal
+that can be used; 128 + N stopped by signal N. See tally(1).
 )";
 }
 

@@ -1,7 +1,8 @@
 // The command line of tally. Options that begin with "--" (and the argument
-// of --data) are taken out first; the arguments left over form the command
-// line in which the start-up letters C, S and F are looked for, so the
-// letters of a folder name or of "--version" switch nothing on.
+// of --data), and -h and -V as arguments of their own, are taken out first;
+// the arguments left over form the command line in which the start-up
+// letters C, S and F are looked for, so the letters of a folder name or of
+// "--version" switch nothing on.
 #pragma once
 
 #include <filesystem>
@@ -26,8 +27,9 @@ TallyArgs ParseTallyArgs(const std::vector<std::string>& args);
 // The text of --help.
 std::string TallyUsage();
 
-// Exit code of a usage error (as sysexits.h's EX_USAGE); 1 and 2 keep the
-// meanings the program gives them.
-inline constexpr int kTallyUsageError = 64;
+// Exit code of a usage error, as in the other programs. (2 is also the code
+// of a program that cannot be brought back after a child program, which
+// cannot happen here: nothing is swapped out.)
+inline constexpr int kTallyUsageError = 2;
 
 }  // namespace app

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!args.error.empty()) {
-        std::cerr << "tally: " << args.error << " (see tally --help)\n";
+        std::cerr << "tally: " << args.error << "\nTry 'tally --help' for more information.\n";
         return app::kTallyUsageError;
     }
 

@@ -100,6 +100,12 @@ const Issue* FindIssue(std::string_view symbol) {
     return nullptr;
 }
 
+std::vector<std::string_view> IssueSymbols() {
+    std::vector<std::string_view> symbols;
+    for (const Issue& issue : kIssues) symbols.push_back(issue.symbol);
+    return symbols;
+}
+
 std::vector<PriceRow> PriceTable(const Issue& issue, int32_t from, int32_t to, Frequency freq) {
     std::vector<PriceRow> rows;
     for (int32_t day = from; day <= to; ++day) {

@@ -19,6 +19,9 @@ struct Issue {
 // The issue of a symbol (any case), or nullptr when the service has none.
 const Issue* FindIssue(std::string_view symbol);
 
+// The symbols of every issue the service has, in its order.
+std::vector<std::string_view> IssueSymbols();
+
 enum class Frequency { Daily, Weekly, Monthly };
 
 // One line of a price table. Prices are in eighths of a dollar.

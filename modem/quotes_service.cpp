@@ -206,6 +206,9 @@ class Session {
             const Issue* issue = FindIssue(symbol);
             if (issue == nullptr) {
                 line_.sendLine("Issue " + Upper(symbol) + " not found");
+                std::string known = "Issues on file:";
+                for (std::string_view each : IssueSymbols()) known += " " + std::string(each);
+                line_.sendLine(known);
                 continue;
             }
             const std::vector<PriceRow> rows = PriceTable(*issue, from, to, freq);

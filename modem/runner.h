@@ -3,7 +3,8 @@
 //
 //   tally-procomm [--dir FILE] [--wait SECONDS] [--limit SECONDS] /fSCRIPT
 //
-// Any argument that begins with /f (or -f) is the script, as with Procomm.
+// Any argument that begins with /f (or -f) is the script, as with Procomm
+// (the command line is read in app/procomm_args.h).
 //
 // SCRIPT is a DOS path (C:\PCPLUS\mmm34.asp, through the program's drive
 // mapping: TALLY_DATA, TALLY_DRIVE_x) or a host path; "/f" may stand apart
@@ -46,13 +47,6 @@ struct RunnerOptions {
     double defaultWaitSeconds = 30;  // WAITFOR without a time
     double sessionLimitSeconds = 4 * 3600.0;
 };
-
-// Parses the command line (without the program name). False with `error`
-// for a usage error; `help` is set for --help.
-bool ParseRunnerArgs(const std::vector<std::string>& args, RunnerOptions& options, bool& help,
-                     std::string& error);
-
-std::string RunnerUsage();
 
 struct RunnerEnvironment {
     host::Settings settings;                               // the drive mapping

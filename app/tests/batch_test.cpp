@@ -98,17 +98,20 @@ TEST_F(BatchTest, RefusesWhatTheProcessingRunRefuses) {
 TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
+    // A complaint of the parser is one line and where to read more.
+    const std::string kTry = "\nTry 'tally-batch --help' for more information.\n";
     const Case cases[] = {
-        {{"A.LOG", "--tkr-dir"}, "option --tkr-dir requires an argument (see --help)"},
-        {{"-t"}, "option --tkr-dir requires an argument (see --help)"},
-        {{"--prn"}, "option --prn requires an argument (see --help)"},
-        {{"--frobnicate", "A.LOG"}, "unknown option --frobnicate (see --help)"},
-        {{"-x", "A.LOG"}, "unknown option -x (see --help)"},
-        {{"--prn=ohlc", "A.LOG"}, "--prn: unknown PRN layout \"ohlc\" (close, hlc or vhlc)"},
-        {{"--summary=xml", "A.LOG"}, "--summary: unknown summary form \"xml\" (text or json)"},
-        {{"--jobs=0", "A.LOG"}, "--jobs: Value 0 not in range 1 to 256"},
+        {{"A.LOG", "--tkr-dir"}, "option --tkr-dir requires an argument" + kTry},
+        {{"-t"}, "option --tkr-dir requires an argument" + kTry},
+        {{"--prn"}, "option --prn requires an argument" + kTry},
+        {{"--frobnicate", "A.LOG"}, "unknown option --frobnicate" + kTry},
+        {{"-x", "A.LOG"}, "unknown option -x" + kTry},
+        {{"--prn=ohlc", "A.LOG"}, "--prn: unknown PRN layout \"ohlc\" (close, hlc or vhlc)" + kTry},
+        {{"--summary=xml", "A.LOG"},
+         "--summary: unknown summary form \"xml\" (text or json)" + kTry},
+        {{"--jobs=0", "A.LOG"}, "--jobs: Value 0 not in range 1 to 256" + kTry},
         {{"notes.txt"}, "notes.txt: not a LOG or TKR file"},
         // After "--" a name that looks like an option is a file.
         {{"--", "--prn=hlc"}, "--prn=hlc: not a LOG or TKR file"},
@@ -116,7 +119,11 @@ TEST_F(BatchTest, UsageErrorsAreNamedAndRefused) {
     WriteFile(work_ / "A.LOG", Session("AAA", "3"));
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), kBatchRefused) << c.args[0];
-        EXPECT_TRUE(err_.str().starts_with("tally-batch: " + std::string(c.message))) << err_.str();
+        if (c.message.ends_with(kTry)) {
+            EXPECT_EQ(err_.str(), "tally-batch: " + c.message);
+        } else {
+            EXPECT_TRUE(err_.str().starts_with("tally-batch: " + c.message)) << err_.str();
+        }
         EXPECT_EQ(out_.str(), "");
     }
     EXPECT_FALSE(fs::exists(work_ / "AAA.TKR"));

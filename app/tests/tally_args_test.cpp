@@ -37,6 +37,12 @@ TEST(TallyArgs, LongOptionsComeOutBeforeTheLetters) {
         {{"--data="}, false, false, nullptr, "", "option --data requires an argument"},
         {{"--colour", "/c"}, false, false, nullptr, "/C", "unknown option --colour"},
         {{"--version=2"}, false, false, nullptr, "", "option --version takes no argument"},
+        // -h and -V as arguments of their own; in other text their letters
+        // are like any other (the C of -hc still counts).
+        {{"-h"}, true, false, nullptr, "", nullptr},
+        {{"/c", "-V"}, false, true, nullptr, "/C", nullptr},
+        {{"-hc", "-v"}, false, false, nullptr, "-HC -V", nullptr},
+        {{"--", "-h"}, false, false, nullptr, "-H", nullptr},
     };
     for (const Case& c : cases) {
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
@@ -51,7 +57,8 @@ TEST(TallyArgs, LongOptionsComeOutBeforeTheLetters) {
 
 TEST(TallyArgs, HelpNamesEveryOption) {
     const std::string usage = TallyUsage();
-    for (const char* word : {"--data DIR", "--help", "--version", "TALLY_DATA", "XDG_DATA_HOME"}) {
+    for (const char* word : {"--data DIR", "-h, --help", "-V, --version", "TALLY_DATA",
+                             "XDG_DATA_HOME", "2 a usage error"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

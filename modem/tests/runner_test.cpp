@@ -11,9 +11,11 @@
 
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <sstream>
 
 #include "app/batch_tool.h"
+#include "app/procomm_args.h"
 #include "host/dos_fs.h"
 #include "modem/calendar.h"
 #include "modem/price_series.h"
@@ -61,12 +63,11 @@ class RunnerTest : public testing::Test {
     int run(std::string script, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = std::move(extra);
         args.push_back("/f" + script);
-        bool help = false;
-        std::string error;
         RunnerOptions options;
         options.defaultWaitSeconds = 1;
-        if (!ParseRunnerArgs(args, options, help, error)) {
-            ADD_FAILURE() << error;
+        std::ostringstream help, error;
+        if (app::ParseProcommArgs(args, options, help, error)) {
+            ADD_FAILURE() << error.str();
             return -1;
         }
         out_.str("");
@@ -292,30 +293,42 @@ TEST(RunnerArgs, TheLaunchersCommandLines) {
         {{"/fC:\\PCPLUS\\mmm34.asp"}, "C:\\PCPLUS\\mmm34.asp"},
         {{"/f", "C:\\PCPLUS\\mmm34.cmd"}, "C:\\PCPLUS\\mmm34.cmd"},
         {{"/F/home/me/pcplus/mmm34.asp"}, "/home/me/pcplus/mmm34.asp"},
+        {{"-FC:\\PCPLUS\\MMM34.ASP"}, "C:\\PCPLUS\\MMM34.ASP"},
         {{"-f", "x.asp"}, "x.asp"},
         {{"--wait", "5", "x.asp"}, "x.asp"},
+        {{"--wait=5", "--limit", "60", "/fx.asp"}, "x.asp"},
+        {{"--", "/fx.asp"}, "/fx.asp"},
         {{}, nullptr},
         {{"/f"}, nullptr},
         {{"/fa", "/fb"}, nullptr},
+        {{"a", "/fb"}, nullptr},
         {{"--limit", "soon", "/fa"}, nullptr},
+        {{"--wait", "0", "/fa"}, nullptr},
         {{"--bogus", "/fa"}, nullptr},
     };
     for (const Case& c : cases) {
+        const std::string label = c.args.empty() ? "(none)" : c.args[0];
         RunnerOptions o;
-        bool help = false;
-        std::string error;
-        const bool ok = ParseRunnerArgs(c.args, o, help, error);
-        EXPECT_EQ(ok, c.script != nullptr) << (c.args.empty() ? "" : c.args[0]);
-        if (ok) {
-            EXPECT_EQ(o.script, c.script);
+        std::ostringstream out, err;
+        const std::optional<int> code = app::ParseProcommArgs(c.args, o, out, err);
+        EXPECT_EQ(code.has_value(), c.script == nullptr) << label;
+        if (!code) {
+            EXPECT_EQ(o.script, c.script) << label;
+        } else {
+            EXPECT_EQ(*code, kRunUsage) << label;
+            EXPECT_TRUE(err.str().ends_with("\nTry 'tally-procomm --help' for more information.\n"))
+                << err.str();
         }
     }
     RunnerOptions o;
-    bool help = false;
-    std::string error;
-    ASSERT_TRUE(ParseRunnerArgs({"--help"}, o, help, error));
-    EXPECT_TRUE(help);
-    EXPECT_NE(RunnerUsage().find("5 hung up by the user"), std::string::npos);
+    ASSERT_FALSE(
+        app::ParseProcommArgs({"--wait", "2.5", "--limit=9", "/fa"}, o, std::cout, std::cerr));
+    EXPECT_EQ(o.defaultWaitSeconds, 2.5);
+    EXPECT_EQ(o.sessionLimitSeconds, 9);
+    std::ostringstream out, err;
+    EXPECT_EQ(app::ParseProcommArgs({"--help"}, o, out, err), std::optional<int>(kRunOk));
+    EXPECT_NE(out.str().find("5 hung up by the user"), std::string::npos);
+    EXPECT_EQ(out.str(), app::ProcommUsage());
 }
 
 // The whole retrieval: the generator's script for three months of daily

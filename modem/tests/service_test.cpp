@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -160,7 +161,10 @@ TEST(QuotesService, AWrongPasswordIsRefusedWithoutData) {
 TEST(QuotesService, AnUnknownSymbolIsNotFoundAndTheOthersFollow) {
     Caller c(Options());
     const std::string answer = c.request("XYZQ hrb", "D", "03 01 91", "03 05 91");
-    EXPECT_NE(answer.find("Issue XYZQ not found"), std::string::npos);
+    EXPECT_NE(answer.find("Issue XYZQ not found\r\nIssues on file: ACME BRP CWID EVGR HRB IBM KMT "
+                          "NWT PGL SUN TXR ZEN\r\n"),
+              std::string::npos)
+        << answer;
     EXPECT_NE(answer.find("Ticker: HRB"), std::string::npos);
     EXPECT_EQ(PriceLines(answer).size(), 3u);  // Friday, Monday, Tuesday
 }
@@ -319,6 +323,37 @@ TEST(QuotesService, EveryPriceLineIsListedStraightFromItsText) {
             }
             ASSERT_EQ(std::string(out, static_cast<size_t>(n)), general) << line;
         }
+    }
+}
+
+}  // namespace
+}  // namespace modem
+
+namespace modem {
+namespace {
+
+// The README and the manual list the service's issues as it has them, in
+// its order, so a user can ask for one that is there.
+TEST(QuotesService, TheDocumentsListItsIssues) {
+    const char* source = std::getenv("TALLY_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string list;
+    const std::vector<std::string_view> symbols = IssueSymbols();
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == symbols.size() ? " and " : ", ") + std::string(symbols[i]);
+    }
+    for (const char* document : {"README.md", "man/tally-mmm34.1"}) {
+        std::ifstream in(std::string(source) + "/" + document);
+        ASSERT_TRUE(in) << document;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Line breaks and indents of the text count as one blank.
+        std::string flat;
+        for (char c : text) {
+            if (c == '\n') c = ' ';
+            if (c != ' ' || flat.empty() || flat.back() != ' ') flat += c;
+        }
+        EXPECT_NE(flat.find("issues: " + list + ";"), std::string::npos)
+            << document << ": " << list;
     }
 }
 

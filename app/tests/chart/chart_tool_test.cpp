@@ -40,22 +40,35 @@ TEST_F(ChartToolTest, ExitCodesAndMessages) {
         int code;
         std::string err;
     };
+    const std::string kTry = "\nTry 'tally-chart --help' for more information.\n";
     const Case cases[] = {
-        {{"--bogus"}, kChartUsage, "tally-chart: unknown option --bogus (see --help)\n"},
-        {{}, kChartUsage, "tally-chart: no TKR file given (see --help)\n"},
+        {{"--bogus"}, kChartUsage, "tally-chart: unknown option --bogus" + kTry},
+        {{}, kChartUsage, "tally-chart: no TKR file given" + kTry},
         {{"--from", "1991-13-01", "ACME.TKR"},
          kChartUsage,
-         "tally-chart: --from: \"1991-13-01\" is not a date of the form YYYY-MM-DD\n"},
+         "tally-chart: --from: \"1991-13-01\" is not a date of the form YYYY-MM-DD" + kTry},
         {{"--from", "1991-02-01", "--to", "1991-01-01", "ACME.TKR"},
          kChartUsage,
-         "tally-chart: --from is after --to\n"},
+         "tally-chart: --from is after --to" + kTry},
         {{"--size", "80", "ACME.TKR"},
          kChartUsage,
-         "tally-chart: --size: \"80\" is not COLUMNSxROWS (such as 80x24)\n"},
-        {{"--svg"}, kChartUsage, "tally-chart: --svg needs a value\n"},
+         "tally-chart: --size: \"80\" is not COLUMNSxROWS (such as 80x24)" + kTry},
+        {{"--svg-size=10x10", "ACME.TKR"},
+         kChartUsage,
+         "tally-chart: --svg-size: \"10x10\" is not WIDTHxHEIGHT of at least 200x150" + kTry},
+        {{"--color", "red", "ACME.TKR"},
+         kChartUsage,
+         "tally-chart: --color: \"red\" is not auto, always or never" + kTry},
+        {{"--svg"}, kChartUsage, "tally-chart: option --svg requires an argument" + kTry},
+        // A file error says why, in the system's words.
         {{"NONE.TKR"},
          kChartFileError,
-         "tally-chart: cannot read " + (tmp_.path() / "NONE.TKR").string() + " (error 258)\n"},
+         "tally-chart: cannot read " + (tmp_.path() / "NONE.TKR").string() +
+             ": No such file or directory\n"},
+        {{"--svg", "NODIR/out.svg", "ACME.TKR"},
+         kChartFileError,
+         "tally-chart: " + (tmp_.path() / "NODIR/out.svg").string() +
+             ": cannot create a temporary file beside it (No such file or directory)\n"},
         {{"--from", "1991-02-01", "ACME.TKR"},
          kChartNothing,
          "tally-chart: no price to draw in the files and dates given\n"},
@@ -68,10 +81,15 @@ TEST_F(ChartToolTest, ExitCodesAndMessages) {
 }
 
 TEST_F(ChartToolTest, HelpVersionTerminalAndSvg) {
-    EXPECT_EQ(run({"--help"}), kChartOk);
-    EXPECT_NE(out_.str().find("Exit codes: 0 drawn; 1"), std::string::npos);
-    EXPECT_EQ(run({"--version"}), kChartOk);
-    EXPECT_EQ(out_.str(), "tally-chart 9.8\n");
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(run({help}), kChartOk);
+        EXPECT_EQ(out_.str(), ChartUsage()) << help;
+        EXPECT_NE(out_.str().find("Exit codes: 0 drawn; 1"), std::string::npos);
+    }
+    for (const char* version : {"--version", "-V"}) {
+        EXPECT_EQ(run({version}), kChartOk);
+        EXPECT_EQ(out_.str(), "tally-chart 9.8\n") << version;
+    }
 
     // The terminal's size, less the prompt's line.
     env_.terminal = chart::TerminalSize{100, 30};
@@ -104,6 +122,12 @@ TEST_F(ChartToolTest, HelpVersionTerminalAndSvg) {
     EXPECT_EQ(out_.str(), "");
     EXPECT_NE(tmp_.read("out.svg").find("<title id=\"title\">ACME, ACME  1991-01-02 to 1991-01-03"),
               std::string::npos);
+
+    // "-" is standard output, and no file of that name is made.
+    ASSERT_EQ(run({"--svg", "-", "ACME.TKR", "ACME.TKR"}), kChartOk);
+    EXPECT_EQ(out_.str(), tmp_.read("out.svg"));
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "-"));
 }
 
 }  // namespace
