@@ -59,7 +59,7 @@ std::unique_ptr<CLI::App> MakeParser(ChartArgs& a, std::string_view version) {
     auto cli = MakeCommandLine(kProgram, kDescription, version,
                                "Usage: tally-chart [OPTION]... FILE.TKR...");
     cli->footer(std::string(kFooter));
-    auto date = [](std::string option, std::optional<int32_t>& day) {
+    auto date = [](const std::string& option, std::optional<int32_t>& day) {
         return [option, &day](const std::string& v) {
             int32_t d = 0;
             if (!quotes::IsoDateDay(v, d)) {

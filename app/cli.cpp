@@ -61,7 +61,7 @@ std::string HelpFormatter::make_option(const CLI::Option* opt, bool isPositional
 }
 
 std::string UsageMessage(const CLI::ParseError& e) {
-    const std::string what = e.what();
+    std::string what = e.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
         what.find("missing") != std::string::npos) {
         return "option " + what.substr(0, what.find(':')) + " requires an argument";

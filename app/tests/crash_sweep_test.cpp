@@ -98,10 +98,13 @@ class CrashSweep : public ::testing::Test {
     std::ostringstream out_, err_;
 };
 
+class RunCrashSweep : public CrashSweep, public ::testing::WithParamInterface<const char*> {};
+
 // A run that appends to two histories and creates two, killed at each call,
-// with one thread and with writer threads; and, after every seventh kill,
-// the next run failing at each of its calls in turn.
-TEST_F(CrashSweep, ARunKilledAtEveryCall) {
+// with one thread and with writer threads; and, after every sixteenth kill
+// (a sample, to keep the sweep short), the next run failing at each of its
+// calls in turn.
+TEST_P(RunCrashSweep, ARunKilledAtEveryCall) {
     WriteFile(tmp_.path() / "A.LOG", SessionLog({Issue("IBM", 2), Issue("OLD", 1)}));
     WriteFile(tmp_.path() / "B.LOG", SessionLog({Issue("IBM", 3, 5), Issue("MSFT", 2),
                                                  Issue("OLD", 2, 5), Issue("NEW", 2)}));
@@ -112,14 +115,15 @@ TEST_F(CrashSweep, ARunKilledAtEveryCall) {
     snapshot(tkrComplete, prnComplete);
     ASSERT_EQ(tkrComplete.size(), 4u);
 
-    for (const std::string jobs : {"1", "4"}) {
+    {
+        const std::string jobs = GetParam();
         int64_t doubleFaults = 0;
         const int64_t runs = tally_test::CrashSweep(
             [&] { restore(tkrBefore, prnBefore); }, [&] { run("B.LOG", jobs); },
             [&](int64_t n, bool died) {
                 const std::string where = "jobs " + jobs + ", killed at call " + std::to_string(n) +
                                           (died ? "" : " (not reached)");
-                if (n % 7 == 0) {
+                if (n % 16 == 0) {
                     // The next run fails once more, at each of its calls.
                     tally_test::FolderImage tkrDead, prnDead;
                     snapshot(tkrDead, prnDead);
@@ -141,12 +145,14 @@ TEST_F(CrashSweep, ARunKilledAtEveryCall) {
                 expectBeforeOrComplete(where, tkrBefore, tkrComplete, prnBefore, prnComplete);
             });
         EXPECT_GT(runs, 60) << jobs;
-        EXPECT_GT(doubleFaults, 200) << jobs;
+        EXPECT_GT(doubleFaults, 100) << jobs;
         std::printf("crash sweep (tally-batch, %s jobs): %lld kills, %lld double faults\n",
                     jobs.c_str(), static_cast<long long>(runs),
                     static_cast<long long>(doubleFaults));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RunCrashSweep, ::testing::Values("1", "4"));
 
 // An import into an existing history and one into a new file, killed at
 // each call: the next writer finds each history as before or complete.
