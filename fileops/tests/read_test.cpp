@@ -207,6 +207,9 @@ TEST(Viewer, KeysMoveThePageAsTabled) {
         {{"pgdn", "H"}, 46, 0},
         {{"pgup"}, 22, 0},
         {{"pgup", "pgup"}, 24, 1},
+        {{"pgdn", "pgup"}, 24, 0},
+        {{"pgdn", "pgdn", "pgup", "pgup"}, 24, 0},  // lands on the first page: no chirp
+        {{"pgdn", "pgdn", "pgup", "pgup", "pgup"}, 24, 1},
         {{"i"}, 22, 0},  // upper-cased: PgUp
         {{"up"}, 23, 0},
         {{"up", "up", "up"}, 22, 1},
@@ -222,7 +225,9 @@ TEST(Viewer, KeysMoveThePageAsTabled) {
         {{"pgdn", "F1"}, 47, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys.front() + " ... " + c.keys.back());
+        std::string trace;
+        for (const std::string& k : c.keys) trace += k + " ";
+        SCOPED_TRACE(trace);
         Viewing v;
         v.data.write("LOG/A.LOG", NumberedLines(100));
         for (const std::string& k : c.keys) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace host {
@@ -101,6 +102,32 @@ TEST(KeyDecoder, DecodesEveryFormOfTheKeys) {
         EXPECT_EQ(keys[0].scan, c.key.scan);
         EXPECT_EQ(keys[0].ch, c.key.ch);
     }
+}
+
+// xterm's modifiers 9 to 16 hold Meta, which counts as Alt whatever else is
+// held with it: in the letter, tilde and SS3 forms.
+TEST(KeyDecoder, MetaCountsAsAlt) {
+    struct Form {
+        const char* prefix;
+        const char* suffix;
+        Key alt;
+    } const forms[] = {
+        {"\x1b[1;", "P", X(0x68)},   // Alt-F1
+        {"\x1b[15;", "~", X(0x6C)},  // Alt-F5
+        {"\x1b[1;", "A", X(0x98)},   // Alt-Up
+        {"\x1b[6;", "~", X(0xA1)},   // Alt-PgDn
+    };
+    for (const Form& f : forms) {
+        for (int modifier = 9; modifier <= 16; ++modifier) {
+            const std::string bytes = f.prefix + std::to_string(modifier) + f.suffix;
+            SCOPED_TRACE("ESC" + bytes.substr(1));
+            const std::vector<Key> keys = Decode(bytes);
+            ASSERT_EQ(keys.size(), 1u);
+            EXPECT_EQ(keys[0].scan, f.alt.scan);
+            EXPECT_EQ(keys[0].ch, 0);
+        }
+    }
+    EXPECT_EQ(Decode("\x1bO9P"), (std::vector<Key>{X(0x68)}));
 }
 
 TEST(KeyDecoder, SeveralKeysInOneRead) {

@@ -5,10 +5,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/dos_fs.h"
+#include "tests/support/fault_sweep.h"
 
 namespace host {
 namespace {
@@ -94,6 +98,67 @@ TEST_F(MemFsTest, LocksAndAFullDisk) {
     std::string content;
     ASSERT_TRUE(mem_.getFile("/mem/data/TKR/A.TKR", content));
     EXPECT_EQ(content, "0123abc");  // appends go to the end, as O_APPEND does
+}
+
+// A file system whose first fsync fails with `err` (none when 0).
+class FsyncFailing : public MemFs {
+  public:
+    int err = 0;
+    int fsync(int fd) override {
+        if (err != 0 && ++fsyncs_ == 1) {
+            errno = err;
+            return -1;
+        }
+        return MemFs::fsync(fd);
+    }
+
+  private:
+    int fsyncs_ = 0;
+};
+
+// A whole-file replace whose data cannot be made durable (the fsync of the
+// new content fails) leaves the old file as it was, nothing beside it, and
+// says why; any other call that fails leaves the old file or the new one,
+// whole, and a failure is told.
+TEST(WriteWhole, AReplaceThatCannotBeMadeDurableLeavesTheOldFile) {
+    const std::string old = "old content, longer than the new\r\n", now = "new\r\n";
+    for (int err : {EIO, ENOSPC, EROFS}) {
+        SCOPED_TRACE(err);
+        FsyncFailing mem;
+        mem.err = err;
+        mem.makeFolders("/mem/data");
+        mem.putFile("/mem/data/TKR.CFG", old);
+        MemFs::Installed installed(mem);
+        DosFs dos({{'C', "/mem/data"}});
+        EXPECT_EQ(dos.writeWhole("C:\\TKR.CFG", now, true), DosCodeFromErrno(err));
+        std::string content;
+        ASSERT_TRUE(mem.getFile("/mem/data/TKR.CFG", content));
+        EXPECT_EQ(content, old);
+        EXPECT_EQ(mem.names("/mem/data"), std::vector<std::string>{"TKR.CFG"});
+        EXPECT_EQ(mem.openFiles(), 0u);
+    }
+
+    MemFs mem;
+    MemFs::Installed installed(mem);
+    DosFs dos({{'C', "/mem/data"}});
+    int16_t code = 0;
+    const int64_t runs = tally_test::Sweep(
+        [&] {
+            mem.makeFolders("/mem/data");
+            for (const std::string& name : mem.names("/mem/data"))
+                (void)mem.unlink(("/mem/data/" + name).c_str());
+            mem.putFile("/mem/data/TKR.CFG", old);
+        },
+        [&] { code = dos.writeWhole("C:\\TKR.CFG", now, true); },
+        [&](int64_t n, int err, bool failed) {
+            SCOPED_TRACE("call " + std::to_string(n) + " fails with " + std::to_string(err));
+            std::string content;
+            ASSERT_TRUE(mem.getFile("/mem/data/TKR.CFG", content));
+            EXPECT_EQ(content, code == 0 ? now : old);
+            EXPECT_TRUE(code == 0 || failed);
+            EXPECT_EQ(mem.names("/mem/data"), std::vector<std::string>{"TKR.CFG"});
+        });
+    EXPECT_GT(runs, 0);
 }
 
 }  // namespace

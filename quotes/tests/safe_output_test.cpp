@@ -167,6 +167,33 @@ TEST_F(SafeOutput, EveryWritersJournalEntryIsRolledBack) {
     EXPECT_FALSE(exists("TKR/" + std::string(kJournalName)));
 }
 
+// A journal crafted, or left by another program, that names a file outside
+// its folder: the file is not cut, the journal goes, and the files it names
+// in its folder are cut back.
+TEST_F(SafeOutput, AJournalNamingAFileOutsideItsFolderCutsNothingThere) {
+    writeLog("A.LOG", Lines(Session(ColumnLines(3, 0))));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string ibm = read("TKR/IBM.TKR"), prn = read("PRN/IBM.PRN");
+    const std::string outside = "a file of the root\r\n";
+    const char* const names[] = {
+        "..\\OUT.TKR",   "C:\\OUT.TKR", "\\OUT.TKR",        "../OUT.TKR",
+        "C:..\\OUT.TKR", "C:OUT.TKR",   "..\\PRN\\IBM.PRN",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        testing::WriteFile(host("OUT.TKR"), outside);
+        testing::WriteFile(host("TKR/IBM.TKR"), ibm + "half a li");
+        testing::WriteFile(host("TKR/" + std::string(kJournalName)),
+                           JournalRecord(name, 3) + JournalRecord("IBM.TKR", ibm.size()));
+        writeLog("NONE.LOG", "");
+        run({"C:\\LOG\\NONE.LOG"});
+        EXPECT_EQ(read("OUT.TKR"), outside);
+        EXPECT_EQ(read("PRN/IBM.PRN"), prn);
+        EXPECT_EQ(read("TKR/IBM.TKR"), ibm);
+        EXPECT_FALSE(exists("TKR/" + std::string(kJournalName)));
+    }
+}
+
 using tally_test::FileSizeLimit;
 
 // A full disk in the middle of an issue: an existing file is cut back to

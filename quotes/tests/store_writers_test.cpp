@@ -61,6 +61,8 @@ class WatchedFs : public host::MemFs {
     // open of a file whose path ends so, with `openError`.
     std::string failOpenOf;
     int openError = ENOSPC;
+    // write and pwrite of a file whose name ends so, with ENOSPC.
+    std::string failWriteOf;
     bool failSyncfs = false;
     // "write NAME", "syncfs", "truncate NAME SIZE", "fsync NAME", "unlink NAME", in order.
     std::vector<std::string> events;
@@ -85,10 +87,12 @@ class WatchedFs : public host::MemFs {
     }
     ssize_t write(int fd, const void* buffer, size_t n) override {
         note("write " + name(fd));
+        if (writeFails(fd)) return -1;
         return MemFs::write(fd, buffer, n);
     }
     ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) override {
         note("write " + name(fd));
+        if (writeFails(fd)) return -1;
         return MemFs::pwrite(fd, buffer, n, offset);
     }
     int ftruncate(int fd, off_t size) override {
@@ -137,6 +141,11 @@ class WatchedFs : public host::MemFs {
     }
 
   private:
+    bool writeFails(int fd) {
+        if (failWriteOf.empty() || !name(fd).ends_with(failWriteOf)) return false;
+        errno = ENOSPC;
+        return true;
+    }
     bool readFails(int fd) {
         const std::string n = name(fd);
         std::lock_guard<std::mutex> lock(mutex_);
@@ -363,6 +372,30 @@ TEST_F(StoreWriters, AJournalThatCannotBeWrittenIsNamed) {
     EXPECT_EQ(hooks_.errors[0].path, "C:\\TKR\\TKRJRNL.$$$");
     EXPECT_EQ(hooks_.errors[0].code, host::dos::kDiskFull);
     EXPECT_TRUE(file("/data/TKR/IBM.TKR") == before);
+}
+
+// A journal whose record cannot be written: the history is not appended to
+// and stays as it was, and the failure names the journal; with one thread
+// and with writer threads.
+TEST_F(StoreWriters, AJournalWriteThatFailsStopsTheAppend) {
+    mem_.putFile("/data/LOG/A.LOG", Session({Issue("IBM", 3)}));
+    run({"C:\\LOG\\A.LOG"});
+    const std::string before = file("/data/TKR/IBM.TKR");
+    mem_.putFile("/data/LOG/B.LOG", Session({Issue("IBM", 2, 10)}));
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        mem_.putFile("/data/TKR/IBM.TKR", before);
+        mem_.events.clear();
+        mem_.failWriteOf = "TKRJRNL.$$$";
+        run({"C:\\LOG\\B.LOG"}, jobs);
+        mem_.failWriteOf.clear();
+        ASSERT_LT(mem_.first("write TKRJRNL.$$$"), mem_.events.size());
+        EXPECT_EQ(mem_.first("write IBM.TKR"), mem_.events.size());
+        EXPECT_TRUE(file("/data/TKR/IBM.TKR") == before);
+        ASSERT_EQ(hooks_.errors.size(), 1u);
+        EXPECT_EQ(hooks_.errors[0].path, "C:\\TKR\\TKRJRNL.$$$");
+        EXPECT_EQ(hooks_.errors[0].code, host::dos::kDiskFull);
+    }
 }
 
 // A finished run has made what it wrote durable before its journal lets go
