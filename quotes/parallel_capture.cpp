@@ -1,7 +1,6 @@
 #include "quotes/parallel_capture.h"
 
 #include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,14 +18,16 @@
 #include "host/spin.h"
 #include "quotes/capture_reader.h"
 #include "quotes/issue_writer.h"
+#include "quotes/piece_replay.h"
 
 namespace quotes {
 
+thread_local ParallelStats pieces::lastStats;
+
 namespace {
 
-// Lines are cut at this length, as host::LineReader cuts them.
-constexpr size_t kMaxLine = host::kLongestLine;
-constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
+using namespace pieces;
+
 // The input held in pieces cut and not yet committed, at most (a piece
 // takes about as much again for what its reading found).
 constexpr size_t kInFlightBytes = size_t{3} << 19;  // 1.5 MB
@@ -35,7 +35,6 @@ constexpr size_t kReadBlock = size_t{256} << 10;
 // No cut found within this much of the input (a table longer than any
 // price history, or no header at all): the rest is read straight.
 constexpr size_t kMaxPieceBytes = size_t{8} << 20;
-constexpr int kHistoryLines = 6;
 // The listing lines of a long table are made ahead in stretches of about
 // this much; the committing thread, waiting for one, asks for a while
 // before it sleeps.
@@ -49,268 +48,7 @@ constexpr std::chrono::microseconds kStretchSpin{20};
 // other, with nothing else under way meanwhile.
 constexpr size_t kDirectBytes = size_t{64} << 10;
 
-thread_local ParallelStats lastStats;
 thread_local int lastFilesReadAhead = 0;
-
-// The allocator of the buffers that hold pieces and what their reading
-// found. A long table makes a piece of megabytes; such a buffer taken from
-// the heap and given back would teach the heap to keep that much spare for
-// good (it raises the size from which it maps memory of its own, and the
-// free memory it keeps at its top with it). So buffers this large are
-// mapped and unmapped here, and leave the heap's settings alone.
-template <typename T>
-struct BlockAllocator {
-    using value_type = T;
-    static constexpr size_t kMappedBytes = size_t{128} << 10;
-
-    BlockAllocator() = default;
-    template <typename U>
-    BlockAllocator(const BlockAllocator<U>&) {}
-
-    T* allocate(size_t n) {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes) return std::allocator<T>().allocate(n);
-        void* block =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t n) {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes) return std::allocator<T>().deallocate(block, n);
-        ::munmap(block, bytes);
-    }
-    template <typename U>
-    bool operator==(const BlockAllocator<U>&) const {
-        return true;
-    }
-};
-
-using Bytes = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
-
-size_t InSteps(size_t n) {
-    constexpr size_t kStep = size_t{64} << 10;
-    return (n + kStep - 1) / kStep * kStep;
-}
-
-using Before = std::array<std::string, kHistoryLines>;  // oldest first
-
-// The piece size the options set (for tests), times `times`, or else `usual`.
-size_t PieceSetOr(const RunOptions& o, size_t usual, size_t times = 1) {
-    return o.PieceBytes != 0 ? times * o.PieceBytes : usual;
-}
-
-// The next line of bytes[pos, end) into `line`, split as host::LineReader
-// splits a file: at a line feed, with one carriage return before it dropped;
-// a line of kMaxLine characters is cut there, a CR LF right at the cut
-// belonging to it. Returns the position after the line.
-size_t SplitLine(const char* data, size_t pos, size_t end, std::string& line) {
-    // The usual line: its line feed within the cap, taken in one step.
-    if (pos != end) {
-        const char* const start = data + pos;
-        const void* lf = std::memchr(start, '\n', std::min(kMaxLine, end - pos));
-        if (lf != nullptr) {
-            size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
-            pos += n + 1;
-            if (n != 0 && start[n - 1] == '\r') --n;
-            line.assign(start, n);
-            return pos;
-        }
-    }
-    line.clear();
-    while (pos != end) {
-        const char c = data[pos];
-        if (c == '\n') {
-            ++pos;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            break;
-        }
-        if (line.size() >= kMaxLine) {
-            if (c == '\r' && pos + 1 < end && data[pos + 1] == '\n') pos += 2;
-            break;
-        }
-        size_t take = std::min(kMaxLine - line.size(), end - pos);
-        const void* lf = std::memchr(data + pos, '\n', take);
-        if (lf != nullptr) take = static_cast<size_t>(static_cast<const char*>(lf) - (data + pos));
-        line.append(data + pos, take);
-        pos += take;
-    }
-    return pos;
-}
-
-// The lines of one piece held in memory. Only the last piece of a file ends
-// with the file's last line; the others just run out.
-class PieceLines {
-  public:
-    PieceLines(std::string_view bytes, bool last) : bytes_(bytes), last_(last) {}
-    bool next(std::string& line) {
-        if (pos_ == bytes_.size()) return false;
-        lastStart_ = pos_;
-        pos_ = SplitLine(bytes_.data(), pos_, bytes_.size(), line);
-        return true;
-    }
-    // Where the line last read begins in the piece: its text is there too.
-    size_t lastStart() const { return lastStart_; }
-    bool atEnd() const { return last_ && pos_ == bytes_.size(); }
-    bool endedInsidePiece() const { return !last_; }
-    int16_t code() const { return 0; }
-
-  private:
-    std::string_view bytes_;
-    size_t pos_ = 0;
-    size_t lastStart_ = 0;
-    bool last_;
-};
-
-// What a piece's reading found, to be replayed through the IssueWriter.
-struct Event {
-    enum Kind : uint8_t {
-        Begin,    // an issue header: text
-        HeaderA,  // the first header lines, in three events
-        HeaderB,
-        HeaderC,
-        HeadingA,  // the column headings and the rule, in two events
-        HeadingB,
-        Polls,        // `length` looks for Esc between table lines
-        PolledPrice,  // one look for Esc, then a price line and its listing
-        Price,        // a price line and its listing
-        FreshA,       // the switch to the decimal form: the six lines before
-        FreshB,       // its first line, in six events
-        FreshC,
-        FreshD,
-        FreshE,
-        FreshF,
-        Beep,
-        Finish,
-    };
-    uint32_t offset;  // of the text in the piece's store, or in its bytes
-    uint32_t length;
-    uint32_t listingOffset;  // in the store
-    uint16_t listingLength;
-    Kind kind;
-    bool listed : 1;
-    bool inBytes : 1;  // the text is the piece's own line
-};
-
-struct Piece {
-    Bytes bytes;           // whole lines of the input
-    Before before;         // the lines before them
-    uint64_t offset = 0;   // in the input
-    uint64_t counted = 0;  // BytesRead at its start: 0, the commit adds what came before
-    bool last = false;     // holds the end of the input
-    bool direct = false;   // read by the committing thread (a long table)
-    // What reading it gave.
-    std::vector<Event, BlockAllocator<Event>> events;
-    Bytes store;  // the texts of the events
-    ReadEnd end = ReadEnd::Done;
-    InputState endState = InputState::Running;
-    uint64_t countedAfter = 0;
-    bool done = false;
-};
-
-// The sink a piece is read with: it writes nothing and keeps what it
-// would have written.
-class PieceRecorder {
-  public:
-    PieceRecorder(Piece& piece, const PieceLines& lines, const RunOptions& options,
-                  PrnLayout layout)
-        : p_(piece), lines_(lines), options_(options), layout_(layout) {}
-
-    const RunOptions& options() const { return options_; }
-    PrnLayout layout() const { return layout_; }
-    bool wantsRecords() const { return false; }
-    bool halted() const { return false; }
-
-    bool beginIssue(std::string_view header) {
-        addCurrent(Event::Begin, header);
-        return true;
-    }
-    bool escPressed() {
-        ++polls_;
-        return false;
-    }
-    void beep() { add(Event::Beep, {}); }
-    void firstHeaderLines(std::string_view a, std::string_view b, std::string_view c) {
-        add(Event::HeaderA, a);
-        add(Event::HeaderB, b);
-        add(Event::HeaderC, c);
-    }
-    void headingPair(std::string_view a, std::string_view b) {
-        add(Event::HeadingA, a);
-        add(Event::HeadingB, b);
-    }
-    // Whether a new TKR file starts afresh, and how that goes, is settled at
-    // commit.
-    bool freshStart(const std::array<std::string_view, 6>& before) {
-        for (size_t i = 0; i < before.size(); ++i) {
-            add(static_cast<Event::Kind>(Event::FreshA + i), before[i]);
-        }
-        return true;
-    }
-    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&, TableForm) {
-        // A price line is read after a look for Esc.
-        const bool polled = polls_ > 0;
-        if (polled) --polls_;
-        Event& e = addCurrent(polled ? Event::PolledPrice : Event::Price, line);
-        e.listed = listing.data() != nullptr;
-        if (e.listed) {
-            e.listingOffset = static_cast<uint32_t>(p_.store.size());
-            e.listingLength = static_cast<uint16_t>(listing.size());
-            p_.store.append(listing);
-        }
-        return true;
-    }
-    void finishTable(bool) { add(Event::Finish, {}); }
-    void readError(int16_t) {}
-    void bytesRead(uint64_t count) { p_.countedAfter = count; }
-
-  private:
-    Event& push(Event::Kind kind, uint32_t offset, size_t length, bool inBytes) {
-        if (polls_ > 0) {
-            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false, false});
-            polls_ = 0;
-        }
-        p_.events.push_back(
-            Event{offset, static_cast<uint32_t>(length), 0, 0, kind, false, inBytes});
-        return p_.events.back();
-    }
-    // A text kept in the store.
-    Event& add(Event::Kind kind, std::string_view text) {
-        const auto offset = static_cast<uint32_t>(p_.store.size());
-        p_.store.append(text);
-        return push(kind, offset, text.size(), false);
-    }
-    // The line just read, which the piece holds already.
-    Event& addCurrent(Event::Kind kind, std::string_view line) {
-        return push(kind, static_cast<uint32_t>(lines_.lastStart()), line.size(), true);
-    }
-
-    Piece& p_;
-    const PieceLines& lines_;
-    const RunOptions& options_;
-    PrnLayout layout_;
-    uint32_t polls_ = 0;
-};
-
-template <typename Reader>
-void SetHistory(Reader& reader, const Before& before) {
-    // The reader shifts before its first line: slot 1 becomes slot 2.
-    for (int k = 0; k < kHistoryLines; ++k) {
-        reader.history().slot(kHistoryLines - k) = before[static_cast<size_t>(k)];
-    }
-}
-
-void ReadPiece(Piece& p, const RunOptions& shared, PrnLayout layout) {
-    // Read at every line: a copy of this thread's own, not the committing
-    // thread's, whose neighbours on its stack it keeps changing.
-    const RunOptions options = shared;
-    PieceLines lines(p.bytes, p.last);
-    PieceRecorder recorder(p, lines, options, layout);
-    CaptureReader<PieceLines, PieceRecorder> reader(lines, recorder, p.endState, p.counted);
-    SetHistory(reader, p.before);
-    p.countedAfter = p.counted;
-    p.end = reader.run();
-}
 
 // A stretch of the lines of a piece read directly, whose listing lines a
 // reading thread makes ahead of the committing thread: a listing line is
@@ -350,88 +88,6 @@ void MakeListings(Stretch& s, DirectListing& direct) {
                           static_cast<uint32_t>(s.text.size()), static_cast<int16_t>(n), form});
         if (n > 0) s.text.append(out, static_cast<size_t>(n));
     }
-}
-
-// How the replay of a piece ended.
-enum class Replay { Go, Stop };
-
-// `before` is BytesRead at the piece's start.
-Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t before) {
-    const QuoteRecord none;
-    auto text = [&](const Event& e) {
-        return std::string_view(e.inBytes ? p.bytes : p.store).substr(e.offset, e.length);
-    };
-    std::string_view a, b;
-    std::array<std::string_view, 6> six;
-    for (const Event& e : p.events) {
-        switch (e.kind) {
-            case Event::Begin:
-                if (!writer.beginIssue(text(e))) return Replay::Stop;
-                break;
-            case Event::HeaderA:
-            case Event::HeadingA:
-                a = text(e);
-                break;
-            case Event::HeaderB:
-                b = text(e);
-                break;
-            case Event::HeaderC:
-                writer.firstHeaderLines(a, b, text(e));
-                break;
-            case Event::HeadingB:
-                writer.headingPair(a, text(e));
-                break;
-            case Event::Polls:
-            case Event::PolledPrice:
-            case Event::Price: {
-                const uint32_t polls = e.kind == Event::Polls         ? e.length
-                                       : e.kind == Event::PolledPrice ? 1
-                                                                      : 0;
-                for (uint32_t i = 0; i < polls; ++i) {
-                    if (writer.escPressed()) {
-                        state.EndState = InputState::Interrupted;
-                        writer.finishTable(true);
-                        return Replay::Stop;
-                    }
-                }
-                if (e.kind == Event::Polls) break;
-                const std::string_view listing =
-                    e.listed ? std::string_view(p.store).substr(e.listingOffset, e.listingLength)
-                             : std::string_view();
-                if (!writer.priceLine(text(e), listing, none, TableForm::Column)) {
-                    writer.finishTable(false);
-                    return Replay::Stop;
-                }
-                break;
-            }
-            case Event::FreshA:
-            case Event::FreshB:
-            case Event::FreshC:
-            case Event::FreshD:
-            case Event::FreshE:
-                six[static_cast<size_t>(e.kind - Event::FreshA)] = text(e);
-                break;
-            case Event::FreshF:
-                six[5] = text(e);
-                if (!writer.freshStart(six)) {
-                    writer.finishTable(false);
-                    return Replay::Stop;
-                }
-                break;
-            case Event::Beep:
-                writer.beep();
-                break;
-            case Event::Finish:
-                // A file that could not be finished halts the run, as it
-                // stops the straight reader after the table.
-                writer.finishTable(false);
-                if (writer.halted()) return Replay::Stop;
-                break;
-        }
-    }
-    state.BytesRead = before + p.countedAfter;
-    if (p.last) state.EndState = p.endState;
-    return Replay::Go;
 }
 
 // The sink of the committing thread reading a piece itself: the IssueWriter,
