@@ -383,9 +383,13 @@ std::string BatchUsage() {
     return MakeParser(unused)->help();
 }
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const BatchEnvironment& env) {
-    BatchArgs parsed;
+namespace {
+
+// Parse: the command line into `parsed`, its folders made absolute. An exit
+// code when that is all there is to do (help, the version, a usage error).
+std::optional<int> ParseBatchArgs(const std::vector<std::string>& args, std::ostream& out,
+                                  std::ostream& err, const BatchEnvironment& env,
+                                  BatchArgs& parsed) {
     {
         auto cli = MakeParser(parsed);
         std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
@@ -411,12 +415,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.xlsxDir);
     absolute(parsed.csvDir);
     absolute(parsed.importCsv);
-    // The signal that stopped the tool (0: none), and the question the
-    // import and the tidy ask between their steps.
-    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
-    const std::function<bool()> stopped = [&] { return signalled() != 0; };
+    return std::nullopt;
+}
 
-    std::vector<fs::path> logFiles, tkrFiles;
+// Plan: the LOG and TKR files of the inputs given; an exit code when they
+// or the options of today's formats are refused.
+std::optional<int> ChooseInputs(const BatchArgs& parsed, const BatchEnvironment& env,
+                                std::ostream& err, std::vector<fs::path>& logFiles,
+                                std::vector<fs::path>& tkrFiles) {
     if (std::string problem; const int code = CollectInputs(parsed.inputs, env.currentDirectory,
                                                             logFiles, tkrFiles, problem)) {
         err << kProgram << ": " << problem << '\n';
@@ -426,14 +432,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kProgram << ": " << why << '\n';
         return kBatchRefused;
     }
-    if (parsed.tidy) {
-        const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
-        return signalled() ? BatchSignalExit(signalled()) : code;
-    }
-    const bool importing = parsed.importCsv.has_value();
-    const bool listings = parsed.xlsxDir || parsed.csvDir;
+    return std::nullopt;
+}
 
-    RunOptions options;
+// Plan: the engine's options for the files; an exit code when the run is
+// refused or an output folder is missing.
+std::optional<int> ChooseOptions(const BatchArgs& parsed, const std::vector<fs::path>& logFiles,
+                                 const std::vector<fs::path>& tkrFiles, bool importing,
+                                 bool listings, std::ostream& err, RunOptions& options) {
     options.OutputTkr = !parsed.noTkr;
     options.OutputPrn = parsed.layout.has_value();
     options.LayoutClose = parsed.layout == PrnLayout::Close;
@@ -456,11 +462,27 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         !FolderUsable(parsed.xlsxDir, err) || !FolderUsable(parsed.csvDir, err)) {
         return kBatchFileError;
     }
+    return std::nullopt;
+}
 
-    host::Settings settings = env.settings;
+// The tool's DOS file system and where the run writes and reads.
+struct BatchDrives {
+    host::Settings settings;
+    std::unique_ptr<host::DosFs> dos;
+    OutputPaths paths;
+    bool haveConfig = false;  // the output folders not given come from tkr.cfg
+    char inputLetter = 0;     // the drive of the folder being read
+};
+
+// Plan: the drives, the output folders and the input drive; an exit code
+// when tkr.cfg is refused or the drive letters run out.
+std::optional<int> ChooseDrives(const BatchArgs& parsed, const BatchEnvironment& env,
+                                std::ostream& err, BatchDrives& drives) {
+    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+    settings = env.settings;
     if (parsed.dataFolder) settings.dataFolder = *parsed.dataFolder;
     if (settings.dataFolder.empty()) settings.dataFolder = env.currentDirectory;
-    std::unique_ptr<host::DosFs> dos = host::MakeDosFs(settings);
+    dos = host::MakeDosFs(settings);
     DriveLetters letters(settings);
     auto folderPath = [&](const fs::path& folder, std::string& dosPath) {
         const char letter = letters.take();
@@ -473,11 +495,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // Output folders: as given, else from tkr.cfg (read as the program reads
     // it, so a file the program refuses is refused here too), else the
     // current directory.
-    OutputPaths paths;
     std::string configText;
     const std::string homeDir = settings.homeDir.empty() ? "C:\\" : settings.homeDir;
-    const bool haveConfig =
-        (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, configText);
+    haveConfig = (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, configText);
     if (haveConfig) {
         procomm::Config config;
         bool badNumber = false;
@@ -495,32 +515,19 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (parsed.prnDir || !haveConfig) {
         lettersLeft &= folderPath(parsed.prnDir.value_or(env.currentDirectory), paths.prnPath);
     }
-    const char inputLetter = letters.take();
+    inputLetter = letters.take();
     if (!lettersLeft || inputLetter == 0) {
         err << kProgram << ": every drive letter is taken by TALLY_DRIVE_ settings\n";
         return kBatchRefused;
     }
 
-    if (importing) {
-        // The TKR folder as the run would use it, as a host folder.
-        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
-        if (!parsed.tkrDir && haveConfig) {
-            std::string dir = paths.tkrPath;
-            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-            if (dir.size() == 3) {
-                tkrFolder = dos->driveRoot(dir[0]);
-            } else if (dos->resolve(dir, tkrFolder) != 0) {
-                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
-                return kBatchFileError;
-            }
-        }
-        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
-                                   tkrFolder, out, err, stopped);
-        return signalled() ? BatchSignalExit(signalled()) : code;
-    }
+    return std::nullopt;
+}
 
+// Run: the input files in their order, with their sizes and those of all.
+std::vector<Input> InputsOf(const std::vector<fs::path>& logFiles,
+                            const std::vector<fs::path>& tkrFiles, uint64_t& totalBytes) {
     std::vector<Input> inputs;
-    uint64_t totalBytes = 0;
     for (const auto* files : {&logFiles, &tkrFiles}) {
         for (const fs::path& file : *files) {
             std::error_code ec;
@@ -529,33 +536,17 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             totalBytes += inputs.back().size;
         }
     }
+    return inputs;
+}
 
-    BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
-                     totalBytes);
-    // The folders of workbooks and CSV listings through the store's gate,
-    // as the run takes its own (a TKR or PRN folder among them is the
-    // run's to take): another writer there refuses the run.
-    quotes::StoreGate listingGate(*dos);
-    if (listings) {
-        for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
-            if (!*dir || IsRunFolder(*dos, paths, **dir)) continue;
-            std::string failed;
-            if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
-                err << kProgram << ": "
-                    << (code == host::dos::kSharingViolation
-                            ? "another run is using the folder " + failed
-                            : "cannot use the folder " + failed + " (" +
-                                  host::SystemErrorText(code) + ")")
-                    << '\n';
-                return kBatchFileError;
-            }
-        }
-    }
-    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
-    if (listings) hooks.listTo(listingWriter);
-    RunState state;
+// Run: the inputs read one folder at a time on the input drive, into
+// `state`.
+void RunInputs(const BatchDrives& drives, const RunOptions& options,
+               const std::vector<Input>& inputs, BatchHooks& hooks, RunState& state) {
+    host::DosFs* const dos = drives.dos.get();
+    const OutputPaths& paths = drives.paths;
+    const char inputLetter = drives.inputLetter;
     int64_t fileCount = 0;
-    const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
     // One folder at a time on the input drive: the files of a kind given
     // one after the other from one folder are read in one run, where the
     // small ones are read ahead of their turn.
@@ -579,16 +570,38 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         first = end;
     }
     state.FileCount = fileCount;
-    const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
-    hooks.finish();
+}
 
+// Run: the folders of the workbooks and CSV listings taken; false (with a
+// message) when one is refused.
+bool TakeListingFolders(const BatchArgs& parsed, host::DosFs& dos, const OutputPaths& paths,
+                        quotes::StoreGate& listingGate, std::ostream& err) {
+    for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
+        if (!*dir || IsRunFolder(dos, paths, **dir)) continue;
+        std::string failed;
+        if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
+            err << kProgram << ": "
+                << (code == host::dos::kSharingViolation
+                        ? "another run is using the folder " + failed
+                        : "cannot use the folder " + failed + " (" + host::SystemErrorText(code) +
+                              ")")
+                << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+// Report: the score card or the summary, and the exit code.
+int ReportRun(const BatchArgs& parsed, const BatchEnvironment& env, const RunState& state,
+              int64_t seconds, const BatchHooks& hooks, const ListingWriter& listingWriter,
+              std::ostream& out, std::ostream& err) {
     const int sig = env.interrupted != nullptr ? *env.interrupted : 0;
     const bool interrupted = state.EndState == InputState::Interrupted;
     if (sig != 0) {
         err << kProgram << ": stopped by signal " << sig << " (" << ::strsignal(sig)
             << "); the issue being read was taken back\n";
     }
-    const int64_t seconds = quotes::ElapsedSeconds(start, end);
     if (parsed.summary == Summary::Json) {
         nlohmann::ordered_json summary = {
             {"issues", state.IssueCount}, {"files", state.FileCount},
@@ -606,6 +619,77 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kBatchFileError;
     }
     return kBatchOk;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const BatchEnvironment& env) {
+    BatchArgs parsed;
+    if (std::optional<int> code = ParseBatchArgs(args, out, err, env, parsed)) return *code;
+    // The signal that stopped the tool (0: none), and the question the
+    // import and the tidy ask between their steps.
+    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
+    const std::function<bool()> stopped = [&] { return signalled() != 0; };
+
+    std::vector<fs::path> logFiles, tkrFiles;
+    if (std::optional<int> code = ChooseInputs(parsed, env, err, logFiles, tkrFiles)) return *code;
+    if (parsed.tidy) {
+        const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
+    const bool importing = parsed.importCsv.has_value();
+    const bool listings = parsed.xlsxDir || parsed.csvDir;
+
+    RunOptions options;
+    if (std::optional<int> code =
+            ChooseOptions(parsed, logFiles, tkrFiles, importing, listings, err, options)) {
+        return *code;
+    }
+    BatchDrives drives;
+    if (std::optional<int> code = ChooseDrives(parsed, env, err, drives)) return *code;
+    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+
+    if (importing) {
+        // The TKR folder as the run would use it, as a host folder.
+        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
+        if (!parsed.tkrDir && haveConfig) {
+            std::string dir = paths.tkrPath;
+            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+            if (dir.size() == 3) {
+                tkrFolder = dos->driveRoot(dir[0]);
+            } else if (dos->resolve(dir, tkrFolder) != 0) {
+                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
+                return kBatchFileError;
+            }
+        }
+        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
+                                   tkrFolder, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
+
+    uint64_t totalBytes = 0;
+    const std::vector<Input> inputs = InputsOf(logFiles, tkrFiles, totalBytes);
+
+    BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
+                     totalBytes);
+    // The folders of workbooks and CSV listings through the store's gate,
+    // as the run takes its own (a TKR or PRN folder among them is the
+    // run's to take): another writer there refuses the run.
+    quotes::StoreGate listingGate(*dos);
+    if (listings && !TakeListingFolders(parsed, *dos, paths, listingGate, err)) {
+        return kBatchFileError;
+    }
+    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
+    if (listings) hooks.listTo(listingWriter);
+    RunState state;
+    const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
+    RunInputs(drives, options, inputs, hooks, state);
+    const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
+    hooks.finish();
+
+    return ReportRun(parsed, env, state, quotes::ElapsedSeconds(start, end), hooks, listingWriter,
+                     out, err);
 }
 
 }  // namespace app
