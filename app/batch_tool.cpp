@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "app/batch_exchange.h"
+#include "app/batch_hooks.h"
 #include "app/cli.h"
 #include "app/version.h"
 #include "host/dos_fs.h"
@@ -42,8 +43,6 @@ using quotes::Refusal;
 using quotes::RunHooks;
 using quotes::RunOptions;
 using quotes::RunState;
-
-constexpr std::string_view kProgram = "tally-batch";
 
 enum class Summary { Text, Json };
 
@@ -335,207 +334,6 @@ bool ReadConfigFile(host::DosFs& dos, const std::string& homeDir, std::string& t
     return true;
 }
 
-// The host path of a DOS path on one of the tool's drives: where the file
-// is, or would be when it is missing.
-std::string HostPathOf(host::DosFs& dos, std::string_view dosPath) {
-    fs::path hostPath;
-    if (dos.resolve(dosPath, hostPath, true) == 0) return hostPath.string();
-    if (dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\') {
-        const fs::path root = dos.driveRoot(dosPath[0]);
-        if (!root.empty()) {
-            std::string rest(dosPath.substr(3));
-            std::replace(rest.begin(), rest.end(), '\\', '/');
-            return (root / rest).string();
-        }
-    }
-    return std::string(dosPath);
-}
-
-// "512 bytes", "12.3 kB", "4.5 MB".
-std::string ByteCount(uint64_t n) {
-    char text[32];
-    if (n < 10000) {
-        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(n));
-    } else if (n < 10'000'000) {
-        std::snprintf(text, sizeof text, "%.1f kB", double(n) / 1e3);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f MB", double(n) / 1e6);
-    }
-    return text;
-}
-
-// The last `width` columns of a path, "..." in front when it is cut; never
-// cuts a UTF-8 sequence.
-std::string PathTail(const std::string& path, size_t width) {
-    if (path.size() <= width) return path;
-    if (width <= 3) return std::string(width, '.');
-    size_t from = path.size() - (width - 3);
-    while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
-    return "..." + path.substr(from);
-}
-
-// One input file: where it is, and its DOS path on the input drive.
-struct Input {
-    fs::path hostPath;
-    bool tkr = false;  // a TKR file (read with TKR output off)
-    uint64_t size = 0;
-};
-
-// Reports to standard error, collects the files written, and draws the
-// progress bar there when it is a terminal: files done of all, bytes read
-// of all, and the file being read.
-class BatchHooks : public RunHooks {
-  public:
-    BatchHooks(host::DosFs& dos, std::ostream& err, const BatchEnvironment& env, bool bar,
-               size_t files, uint64_t bytes)
-        : dos_(dos), err_(err), env_(env), bar_(bar), totalFiles_(files), totalBytes_(bytes) {}
-
-    // The tool's own start of an input file, before the engine's.
-    void startInput(const Input& input, std::string dosPath) {
-        if (started_) {
-            ++filesDone_;
-            bytesDone_ += size_;
-        }
-        started_ = true;
-        current_ = input.hostPath.string();
-        currentDos_ = std::move(dosPath);
-        size_ = input.size;
-    }
-
-    // The inputs of the next run, in its order; each file the run starts
-    // is the next of them.
-    void startRun(const Input* inputs, std::vector<std::string> dosPaths) {
-        run_ = inputs;
-        runDos_ = std::move(dosPaths);
-        runNext_ = 0;
-    }
-
-    // BytesRead still counts the file before until the new one is open.
-    void FileStarted(const RunState&, std::string_view) override {
-        if (runNext_ < runDos_.size()) {
-            startInput(run_[runNext_], runDos_[runNext_]);
-            ++runNext_;
-        }
-        draw(0);
-    }
-    void IssueCountChanged(const RunState& state) override { draw(state.BytesRead); }
-    void QuoteCountChanged(const RunState& state) override {
-        // Looks at the clock only every few thousand lines.
-        if ((state.QuoteCount & 4095) == 0) draw(state.BytesRead);
-    }
-    bool EscPressed() override { return env_.interrupted != nullptr && *env_.interrupted != 0; }
-    DriveAnswer DriveNotResponding(std::string_view dosPath, int16_t code) override {
-        message("drive not responding: " + hostName(dosPath) + " (error " + std::to_string(code) +
-                ": " + host::SystemErrorText(code) + ")");
-        driveFailed_ = true;
-        return DriveAnswer::Halt;
-    }
-    // Kept by DOS path, in the order first written; turned into host paths
-    // only when the summary lists them (a run writes thousands).
-    void FileWritten(std::string_view dosPath) override {
-        if (writtenSeen_.emplace(dosPath).second) written_.emplace_back(dosPath);
-    }
-    void IssueStarted(std::string_view name, std::string_view fileName) override {
-        if (listings_) listings_->collector().IssueStarted(name, fileName);
-    }
-    void QuoteAccepted(const quotes::QuoteRecord& record, std::string_view line,
-                       quotes::TableForm form) override {
-        if (listings_) listings_->collector().QuoteAccepted(record, line, form);
-    }
-    bool WantsRecords() const override { return listings_ != nullptr; }
-    void IssueFinished(bool discarded) override {
-        if (listings_) listings_->collector().IssueFinished(discarded);
-    }
-    // Every issue read also goes to the workbooks and CSV listings.
-    void listTo(ListingWriter& listings) { listings_ = &listings; }
-
-    void FileError(std::string_view dosPath, int16_t code, FileAction action) override {
-        static constexpr std::string_view kWhat[] = {"cannot read ", "cannot create ",
-                                                     "cannot write ", "cannot delete ",
-                                                     "another run is using the folder "};
-        const bool output = action != FileAction::Read;
-        message(std::string(kWhat[static_cast<int>(action)]) + hostName(dosPath) + " (error " +
-                std::to_string(code) + ": " + dos_.failureText(dosPath, code, output) + ")");
-    }
-
-    bool driveFailed() const { return driveFailed_; }
-    // The files written, as host paths.
-    std::vector<std::string> written() const {
-        std::vector<std::string> paths;
-        std::unordered_set<std::string> seen;
-        for (const std::string& dosPath : written_) {
-            std::string path = HostPathOf(dos_, dosPath);
-            if (seen.insert(path).second) paths.push_back(std::move(path));
-        }
-        return paths;
-    }
-    void finish() { clearBar(); }
-
-  private:
-    // The name of a file as the user knows it: the input as given, an
-    // output by its host path.
-    std::string hostName(std::string_view dosPath) const {
-        if (dosPath == currentDos_) return current_;
-        return HostPathOf(dos_, dosPath);
-    }
-
-    void message(const std::string& text) {
-        clearBar();
-        err_ << kProgram << ": " << text << '\n';
-        err_.flush();
-    }
-
-    void clearBar() {
-        if (!barShown_) return;
-        err_ << "\r\033[K";
-        err_.flush();
-        barShown_ = false;
-    }
-
-    // At most ten times a second.
-    void draw(uint64_t bytesOfCurrent) {
-        if (!bar_ || !env_.monotonicSeconds) return;
-        const double t = env_.monotonicSeconds();
-        if (lastDraw_ >= 0 && t - lastDraw_ < 0.1) return;
-        lastDraw_ = t;
-        constexpr int kWidth = 20;
-        const uint64_t bytes = bytesDone_ + std::min<uint64_t>(bytesOfCurrent, size_);
-        const double part = totalBytes_ == 0 ? double(filesDone_) / double(totalFiles_)
-                                             : std::min(1.0, double(bytes) / double(totalBytes_));
-        const int filled = static_cast<int>(part * kWidth);
-        std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
-                           std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " +
-                           std::to_string(filesDone_) + "/" + std::to_string(totalFiles_) +
-                           " files  " + ByteCount(bytes) + " of " + ByteCount(totalBytes_) + "  ";
-        const size_t columns = static_cast<size_t>(std::max(env_.terminalColumns, 40)) - 1;
-        if (line.size() < columns) line += PathTail(current_, columns - line.size());
-        err_ << '\r' << line << "\033[K";
-        err_.flush();
-        barShown_ = true;
-    }
-
-    host::DosFs& dos_;
-    std::ostream& err_;
-    const BatchEnvironment& env_;
-    const bool bar_;
-    const size_t totalFiles_;
-    const uint64_t totalBytes_;
-    size_t filesDone_ = 0;
-    uint64_t bytesDone_ = 0;
-    bool started_ = false;
-    std::string current_, currentDos_;
-    const Input* run_ = nullptr;
-    std::vector<std::string> runDos_;
-    size_t runNext_ = 0;
-    uint64_t size_ = 0;
-    double lastDraw_ = -1;
-    bool barShown_ = false;
-    bool driveFailed_ = false;
-    std::vector<std::string> written_;  // DOS paths
-    std::unordered_set<std::string> writtenSeen_;
-    ListingWriter* listings_ = nullptr;
-};
-
 // The options of today's formats that go together; a message when they do not.
 std::string TodayOptionsProblem(const BatchArgs& a, const std::vector<fs::path>& logFiles,
                                 const std::vector<fs::path>& tkrFiles) {
@@ -587,9 +385,13 @@ std::string BatchUsage() {
     return MakeParser(unused)->help();
 }
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const BatchEnvironment& env) {
-    BatchArgs parsed;
+namespace {
+
+// Parse: the command line into `parsed`, its folders made absolute. An exit
+// code when that is all there is to do (help, the version, a usage error).
+std::optional<int> ParseBatchArgs(const std::vector<std::string>& args, std::ostream& out,
+                                  std::ostream& err, const BatchEnvironment& env,
+                                  BatchArgs& parsed) {
     {
         auto cli = MakeParser(parsed);
         if (const std::optional<int> code = ParseCommandLine(*cli, args, out, err)) return *code;
@@ -603,12 +405,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     absolute(parsed.xlsxDir);
     absolute(parsed.csvDir);
     if (parsed.importCsv != fs::path("-")) absolute(parsed.importCsv);  // - : standard input
-    // The signal that stopped the tool (0: none), and the question the
-    // import and the tidy ask between their steps.
-    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
-    const std::function<bool()> stopped = [&] { return signalled() != 0; };
+    return std::nullopt;
+}
 
-    std::vector<fs::path> logFiles, tkrFiles;
+// Plan: the LOG and TKR files of the inputs given; an exit code when they
+// or the options of today's formats are refused.
+std::optional<int> ChooseInputs(const BatchArgs& parsed, const BatchEnvironment& env,
+                                std::ostream& err, std::vector<fs::path>& logFiles,
+                                std::vector<fs::path>& tkrFiles) {
     if (std::string problem; const int code = CollectInputs(parsed.inputs, env.currentDirectory,
                                                             logFiles, tkrFiles, problem)) {
         err << kProgram << ": " << problem << '\n';
@@ -618,14 +422,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kProgram << ": " << why << '\n';
         return kBatchRefused;
     }
-    if (parsed.tidy) {
-        const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
-        return signalled() ? BatchSignalExit(signalled()) : code;
-    }
-    const bool importing = parsed.importCsv.has_value();
-    const bool listings = parsed.xlsxDir || parsed.csvDir;
+    return std::nullopt;
+}
 
-    RunOptions options;
+// Plan: the engine's options for the files; an exit code when the run is
+// refused or an output folder is missing.
+std::optional<int> ChooseOptions(const BatchArgs& parsed, const std::vector<fs::path>& logFiles,
+                                 const std::vector<fs::path>& tkrFiles, bool importing,
+                                 bool listings, std::ostream& err, RunOptions& options) {
     options.OutputTkr = !parsed.noTkr;
     options.OutputPrn = parsed.layout.has_value();
     options.LayoutClose = parsed.layout == PrnLayout::Close;
@@ -648,11 +452,27 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         !FolderUsable(parsed.xlsxDir, err) || !FolderUsable(parsed.csvDir, err)) {
         return kBatchFileError;
     }
+    return std::nullopt;
+}
 
-    host::Settings settings = env.settings;
+// The tool's DOS file system and where the run writes and reads.
+struct BatchDrives {
+    host::Settings settings;
+    std::unique_ptr<host::DosFs> dos;
+    OutputPaths paths;
+    bool haveConfig = false;  // the output folders not given come from tkr.cfg
+    char inputLetter = 0;     // the drive of the folder being read
+};
+
+// Plan: the drives, the output folders and the input drive; an exit code
+// when tkr.cfg is refused or the drive letters run out.
+std::optional<int> ChooseDrives(const BatchArgs& parsed, const BatchEnvironment& env,
+                                std::ostream& err, BatchDrives& drives) {
+    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+    settings = env.settings;
     if (parsed.dataFolder) settings.dataFolder = *parsed.dataFolder;
     if (settings.dataFolder.empty()) settings.dataFolder = env.currentDirectory;
-    std::unique_ptr<host::DosFs> dos = host::MakeDosFs(settings);
+    dos = host::MakeDosFs(settings);
     DriveLetters letters(settings);
     auto folderPath = [&](const fs::path& folder, std::string& dosPath) {
         const char letter = letters.take();
@@ -665,11 +485,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // Output folders: as given, else from tkr.cfg (read as the program reads
     // it, so a file the program refuses is refused here too), else the
     // current directory.
-    OutputPaths paths;
     std::string configText;
     const std::string homeDir = settings.homeDir.empty() ? "C:\\" : settings.homeDir;
-    const bool haveConfig =
-        (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, configText);
+    haveConfig = (!parsed.tkrDir || !parsed.prnDir) && ReadConfigFile(*dos, homeDir, configText);
     if (haveConfig) {
         procomm::Config config;
         bool badNumber = false;
@@ -687,36 +505,19 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (parsed.prnDir || !haveConfig) {
         lettersLeft &= folderPath(parsed.prnDir.value_or(env.currentDirectory), paths.prnPath);
     }
-    const char inputLetter = letters.take();
+    inputLetter = letters.take();
     if (!lettersLeft || inputLetter == 0) {
         err << kProgram << ": every drive letter is taken by TALLY_DRIVE_ settings\n";
         return kBatchRefused;
     }
 
-    if (importing) {
-        // The TKR folder as the run would use it, as a host folder.
-        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
-        if (!parsed.tkrDir && haveConfig) {
-            std::string dir = paths.tkrPath;
-            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-            if (dir.size() == 3) {
-                tkrFolder = dos->driveRoot(dir[0]);
-            } else if (dos->resolve(dir, tkrFolder) != 0) {
-                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
-                return kBatchFileError;
-            }
-        }
-        exchange::ImportOptions importOptions;
-        importOptions.csv.adjusted = parsed.adjusted;
-        importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
-        importOptions.round = parsed.round;
-        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
-                                   importOptions, tkrFolder, env.input, out, err, stopped);
-        return signalled() ? BatchSignalExit(signalled()) : code;
-    }
+    return std::nullopt;
+}
 
+// Run: the input files in their order, with their sizes and those of all.
+std::vector<Input> InputsOf(const std::vector<fs::path>& logFiles,
+                            const std::vector<fs::path>& tkrFiles, uint64_t& totalBytes) {
     std::vector<Input> inputs;
-    uint64_t totalBytes = 0;
     for (const auto* files : {&logFiles, &tkrFiles}) {
         for (const fs::path& file : *files) {
             std::error_code ec;
@@ -725,33 +526,17 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             totalBytes += inputs.back().size;
         }
     }
+    return inputs;
+}
 
-    BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
-                     totalBytes);
-    // The folders of workbooks and CSV listings through the store's gate,
-    // as the run takes its own (a TKR or PRN folder among them is the
-    // run's to take): another writer there refuses the run.
-    quotes::StoreGate listingGate(*dos);
-    if (listings) {
-        for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
-            if (!*dir || IsRunFolder(*dos, paths, **dir)) continue;
-            std::string failed;
-            if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
-                err << kProgram << ": "
-                    << (code == host::dos::kSharingViolation
-                            ? "another run is using the folder " + failed
-                            : "cannot use the folder " + failed + " (" +
-                                  host::SystemErrorText(code) + ")")
-                    << '\n';
-                return kBatchFileError;
-            }
-        }
-    }
-    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
-    if (listings) hooks.listTo(listingWriter);
-    RunState state;
+// Run: the inputs read one folder at a time on the input drive, into
+// `state`.
+void RunInputs(const BatchDrives& drives, const RunOptions& options,
+               const std::vector<Input>& inputs, BatchHooks& hooks, RunState& state) {
+    host::DosFs* const dos = drives.dos.get();
+    const OutputPaths& paths = drives.paths;
+    const char inputLetter = drives.inputLetter;
     int64_t fileCount = 0;
-    const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
     // One folder at a time on the input drive: the files of a kind given
     // one after the other from one folder are read in one run, where the
     // small ones are read ahead of their turn.
@@ -775,16 +560,38 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         first = end;
     }
     state.FileCount = fileCount;
-    const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
-    hooks.finish();
+}
 
+// Run: the folders of the workbooks and CSV listings taken; false (with a
+// message) when one is refused.
+bool TakeListingFolders(const BatchArgs& parsed, host::DosFs& dos, const OutputPaths& paths,
+                        quotes::StoreGate& listingGate, std::ostream& err) {
+    for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
+        if (!*dir || IsRunFolder(dos, paths, **dir)) continue;
+        std::string failed;
+        if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
+            err << kProgram << ": "
+                << (code == host::dos::kSharingViolation
+                        ? "another run is using the folder " + failed
+                        : "cannot use the folder " + failed + " (" + host::SystemErrorText(code) +
+                              ")")
+                << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+// Report: the score card or the summary, and the exit code.
+int ReportRun(const BatchArgs& parsed, const BatchEnvironment& env, const RunState& state,
+              int64_t seconds, const BatchHooks& hooks, const ListingWriter& listingWriter,
+              std::ostream& out, std::ostream& err) {
     const int sig = env.interrupted != nullptr ? *env.interrupted : 0;
     const bool interrupted = state.EndState == InputState::Interrupted;
     if (sig != 0) {
         err << kProgram << ": stopped by signal " << sig << " (" << ::strsignal(sig)
             << "); the issue being read was taken back\n";
     }
-    const int64_t seconds = quotes::ElapsedSeconds(start, end);
     if (parsed.summary == Summary::Json) {
         nlohmann::ordered_json summary = {
             {"issues", state.IssueCount}, {"files", state.FileCount},
@@ -802,6 +609,81 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kBatchFileError;
     }
     return kBatchOk;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const BatchEnvironment& env) {
+    BatchArgs parsed;
+    if (std::optional<int> code = ParseBatchArgs(args, out, err, env, parsed)) return *code;
+    // The signal that stopped the tool (0: none), and the question the
+    // import and the tidy ask between their steps.
+    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
+    const std::function<bool()> stopped = [&] { return signalled() != 0; };
+
+    std::vector<fs::path> logFiles, tkrFiles;
+    if (std::optional<int> code = ChooseInputs(parsed, env, err, logFiles, tkrFiles)) return *code;
+    if (parsed.tidy) {
+        const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
+    const bool importing = parsed.importCsv.has_value();
+    const bool listings = parsed.xlsxDir || parsed.csvDir;
+
+    RunOptions options;
+    if (std::optional<int> code =
+            ChooseOptions(parsed, logFiles, tkrFiles, importing, listings, err, options)) {
+        return *code;
+    }
+    BatchDrives drives;
+    if (std::optional<int> code = ChooseDrives(parsed, env, err, drives)) return *code;
+    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+
+    if (importing) {
+        // The TKR folder as the run would use it, as a host folder.
+        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
+        if (!parsed.tkrDir && haveConfig) {
+            std::string dir = paths.tkrPath;
+            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+            if (dir.size() == 3) {
+                tkrFolder = dos->driveRoot(dir[0]);
+            } else if (dos->resolve(dir, tkrFolder) != 0) {
+                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
+                return kBatchFileError;
+            }
+        }
+        exchange::ImportOptions importOptions;
+        importOptions.csv.adjusted = parsed.adjusted;
+        importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
+        importOptions.round = parsed.round;
+        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
+                                   importOptions, tkrFolder, env.input, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
+
+    uint64_t totalBytes = 0;
+    const std::vector<Input> inputs = InputsOf(logFiles, tkrFiles, totalBytes);
+
+    BatchHooks hooks(*dos, err, env, env.progressTerminal && !parsed.quiet, inputs.size(),
+                     totalBytes);
+    // The folders of workbooks and CSV listings through the store's gate,
+    // as the run takes its own (a TKR or PRN folder among them is the
+    // run's to take): another writer there refuses the run.
+    quotes::StoreGate listingGate(*dos);
+    if (listings && !TakeListingFolders(parsed, *dos, paths, listingGate, err)) {
+        return kBatchFileError;
+    }
+    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
+    if (listings) hooks.listTo(listingWriter);
+    RunState state;
+    const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
+    RunInputs(drives, options, inputs, hooks, state);
+    const double end = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
+    hooks.finish();
+
+    return ReportRun(parsed, env, state, quotes::ElapsedSeconds(start, end), hooks, listingWriter,
+                     out, err);
 }
 
 }  // namespace app

@@ -5,22 +5,19 @@
 // keeps them for a later commit, so that pieces of one input can be read in
 // parallel (quotes/parallel_capture.h).
 //
-// Lines come from any reader with next(std::string&), atEnd() and code()
-// (host::LineReader and the line sources of quotes/parallel_capture.cpp);
-// one that ran out of its piece of the input says so by endedInsidePiece().
+// Lines come from any CaptureLines (host::LineReader and the line sources of
+// quotes/parallel_capture.cpp and quotes/piece_replay.h); one that ran out
+// of its piece of the input says so by endedInsidePiece().
 // One may also have made the listing line of the line last given, as
 // DirectListing makes it for a table of that form, ahead of time:
 // madeListing(form, text) gives DirectListing's answer and points `text`
 // at the line, or gives kNotMadeAhead.
 //
-// A sink has: options(), layout(), wantsRecords(), halted(),
-// beginIssue(header), escPressed(), beep(), firstHeaderLines(a, b, c),
-// headingPair(a, b), freshStart(six lines), priceLine(line, listing line or
-// a null view, record, form), finishTable(interrupted), readError(code) and
-// bytesRead(count).
+// The sink is a CaptureSink.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,7 +66,46 @@ enum class ReadEnd {
 
 inline constexpr int kNotMadeAhead = -2;
 
-template <typename Lines, typename Sink>
+// A source of the input's lines: next(line) gives the next one (false at
+// the end), atEnd() whether the line last given was the input's last, and
+// code() the DOS code of a failed read (0: none).
+template <typename Lines>
+concept CaptureLines = requires(Lines& lines, std::string& line) {
+    { lines.next(line) } -> std::convertible_to<bool>;
+    { lines.atEnd() } -> std::convertible_to<bool>;
+    { lines.code() } -> std::convertible_to<int16_t>;
+};
+
+// Where an input's issues go: the run's options and the layout of its
+// listings, whether it wants every record built (wantsRecords) and whether
+// the run has halted; then, as the reader finds them, an issue's header
+// (false: the reading stops), the looks for Esc between table lines, the
+// beep at a line that fits no layout, the first header lines, the column
+// headings and their rule, the switch to the decimal form with the six
+// lines before it (false: the table ends), each price line with its listing
+// line (a null view when none was made) and record (false: the table
+// ends), the table's end, a read error's code and the bytes read so far.
+template <typename Sink>
+concept CaptureSink = requires(Sink& sink, std::string_view text, int16_t code, uint64_t count,
+                               const std::array<std::string_view, 6>& six,
+                               const QuoteRecord& record, TableForm form) {
+    { sink.options() } -> std::convertible_to<const RunOptions&>;
+    { sink.layout() } -> std::convertible_to<PrnLayout>;
+    { sink.wantsRecords() } -> std::convertible_to<bool>;
+    { sink.halted() } -> std::convertible_to<bool>;
+    { sink.beginIssue(text) } -> std::convertible_to<bool>;
+    { sink.escPressed() } -> std::convertible_to<bool>;
+    sink.beep();
+    sink.firstHeaderLines(text, text, text);
+    sink.headingPair(text, text);
+    { sink.freshStart(six) } -> std::convertible_to<bool>;
+    { sink.priceLine(text, text, record, form) } -> std::convertible_to<bool>;
+    sink.finishTable(true);
+    sink.readError(code);
+    sink.bytesRead(count);
+};
+
+template <CaptureLines Lines, CaptureSink Sink>
 class CaptureReader {
   public:
     // `end` is the input's EndState; `bytes` counts what was read before the

@@ -1,7 +1,6 @@
 #include "quotes/parallel_capture.h"
 
 #include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,297 +18,26 @@
 #include "host/spin.h"
 #include "quotes/capture_reader.h"
 #include "quotes/issue_writer.h"
+#include "quotes/piece_cutter.h"
+#include "quotes/piece_replay.h"
 
 namespace quotes {
 
+thread_local ParallelStats pieces::lastStats;
+
 namespace {
 
-// Lines are cut at this length, as host::LineReader cuts them.
-constexpr size_t kMaxLine = host::kLongestLine;
-constexpr size_t kDefaultPieceBytes = size_t{256} << 10;
+using namespace pieces;
+
 // The input held in pieces cut and not yet committed, at most (a piece
 // takes about as much again for what its reading found).
 constexpr size_t kInFlightBytes = size_t{3} << 19;  // 1.5 MB
-constexpr size_t kReadBlock = size_t{256} << 10;
-// No cut found within this much of the input (a table longer than any
-// price history, or no header at all): the rest is read straight.
-constexpr size_t kMaxPieceBytes = size_t{8} << 20;
-constexpr int kHistoryLines = 6;
 // The listing lines of a long table are made ahead in stretches of about
 // this much; the committing thread, waiting for one, asks for a while
 // before it sleeps.
 constexpr size_t kStretchBytes = size_t{32} << 10;
 constexpr size_t kStretchesAhead = 8;  // at most
 constexpr std::chrono::microseconds kStretchSpin{20};
-// A piece that is this large, and larger than two pieces, holds a long
-// table: it is read by the committing thread itself, straight into the
-// files, while the threads that read go on with the pieces after it. Read
-// apart and then committed, it would be read and committed one after the
-// other, with nothing else under way meanwhile.
-constexpr size_t kDirectBytes = size_t{64} << 10;
-
-thread_local ParallelStats lastStats;
-thread_local int lastFilesReadAhead = 0;
-
-// The allocator of the buffers that hold pieces and what their reading
-// found. A long table makes a piece of megabytes; such a buffer taken from
-// the heap and given back would teach the heap to keep that much spare for
-// good (it raises the size from which it maps memory of its own, and the
-// free memory it keeps at its top with it). So buffers this large are
-// mapped and unmapped here, and leave the heap's settings alone.
-template <typename T>
-struct BlockAllocator {
-    using value_type = T;
-    static constexpr size_t kMappedBytes = size_t{128} << 10;
-
-    BlockAllocator() = default;
-    template <typename U>
-    BlockAllocator(const BlockAllocator<U>&) {}
-
-    T* allocate(size_t n) {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes) return std::allocator<T>().allocate(n);
-        void* block =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t n) {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes) return std::allocator<T>().deallocate(block, n);
-        ::munmap(block, bytes);
-    }
-    template <typename U>
-    bool operator==(const BlockAllocator<U>&) const {
-        return true;
-    }
-};
-
-using Bytes = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
-
-size_t InSteps(size_t n) {
-    constexpr size_t kStep = size_t{64} << 10;
-    return (n + kStep - 1) / kStep * kStep;
-}
-
-using Before = std::array<std::string, kHistoryLines>;  // oldest first
-
-// The piece size the options set (for tests), times `times`, or else `usual`.
-size_t PieceSetOr(const RunOptions& o, size_t usual, size_t times = 1) {
-    return o.PieceBytes != 0 ? times * o.PieceBytes : usual;
-}
-
-// The next line of bytes[pos, end) into `line`, split as host::LineReader
-// splits a file: at a line feed, with one carriage return before it dropped;
-// a line of kMaxLine characters is cut there, a CR LF right at the cut
-// belonging to it. Returns the position after the line.
-size_t SplitLine(const char* data, size_t pos, size_t end, std::string& line) {
-    // The usual line: its line feed within the cap, taken in one step.
-    if (pos != end) {
-        const char* const start = data + pos;
-        const void* lf = std::memchr(start, '\n', std::min(kMaxLine, end - pos));
-        if (lf != nullptr) {
-            size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
-            pos += n + 1;
-            if (n != 0 && start[n - 1] == '\r') --n;
-            line.assign(start, n);
-            return pos;
-        }
-    }
-    line.clear();
-    while (pos != end) {
-        const char c = data[pos];
-        if (c == '\n') {
-            ++pos;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            break;
-        }
-        if (line.size() >= kMaxLine) {
-            if (c == '\r' && pos + 1 < end && data[pos + 1] == '\n') pos += 2;
-            break;
-        }
-        size_t take = std::min(kMaxLine - line.size(), end - pos);
-        const void* lf = std::memchr(data + pos, '\n', take);
-        if (lf != nullptr) take = static_cast<size_t>(static_cast<const char*>(lf) - (data + pos));
-        line.append(data + pos, take);
-        pos += take;
-    }
-    return pos;
-}
-
-// The lines of one piece held in memory. Only the last piece of a file ends
-// with the file's last line; the others just run out.
-class PieceLines {
-  public:
-    PieceLines(std::string_view bytes, bool last) : bytes_(bytes), last_(last) {}
-    bool next(std::string& line) {
-        if (pos_ == bytes_.size()) return false;
-        lastStart_ = pos_;
-        pos_ = SplitLine(bytes_.data(), pos_, bytes_.size(), line);
-        return true;
-    }
-    // Where the line last read begins in the piece: its text is there too.
-    size_t lastStart() const { return lastStart_; }
-    bool atEnd() const { return last_ && pos_ == bytes_.size(); }
-    bool endedInsidePiece() const { return !last_; }
-    int16_t code() const { return 0; }
-
-  private:
-    std::string_view bytes_;
-    size_t pos_ = 0;
-    size_t lastStart_ = 0;
-    bool last_;
-};
-
-// What a piece's reading found, to be replayed through the IssueWriter.
-struct Event {
-    enum Kind : uint8_t {
-        Begin,    // an issue header: text
-        HeaderA,  // the first header lines, in three events
-        HeaderB,
-        HeaderC,
-        HeadingA,  // the column headings and the rule, in two events
-        HeadingB,
-        Polls,        // `length` looks for Esc between table lines
-        PolledPrice,  // one look for Esc, then a price line and its listing
-        Price,        // a price line and its listing
-        FreshA,       // the switch to the decimal form: the six lines before
-        FreshB,       // its first line, in six events
-        FreshC,
-        FreshD,
-        FreshE,
-        FreshF,
-        Beep,
-        Finish,
-    };
-    uint32_t offset;  // of the text in the piece's store, or in its bytes
-    uint32_t length;
-    uint32_t listingOffset;  // in the store
-    uint16_t listingLength;
-    Kind kind;
-    bool listed : 1;
-    bool inBytes : 1;  // the text is the piece's own line
-};
-
-struct Piece {
-    Bytes bytes;           // whole lines of the input
-    Before before;         // the lines before them
-    uint64_t offset = 0;   // in the input
-    uint64_t counted = 0;  // BytesRead at its start: 0, the commit adds what came before
-    bool last = false;     // holds the end of the input
-    bool direct = false;   // read by the committing thread (a long table)
-    // What reading it gave.
-    std::vector<Event, BlockAllocator<Event>> events;
-    Bytes store;  // the texts of the events
-    ReadEnd end = ReadEnd::Done;
-    InputState endState = InputState::Running;
-    uint64_t countedAfter = 0;
-    bool done = false;
-};
-
-// The sink a piece is read with: it writes nothing and keeps what it
-// would have written.
-class PieceRecorder {
-  public:
-    PieceRecorder(Piece& piece, const PieceLines& lines, const RunOptions& options,
-                  PrnLayout layout)
-        : p_(piece), lines_(lines), options_(options), layout_(layout) {}
-
-    const RunOptions& options() const { return options_; }
-    PrnLayout layout() const { return layout_; }
-    bool wantsRecords() const { return false; }
-    bool halted() const { return false; }
-
-    bool beginIssue(std::string_view header) {
-        addCurrent(Event::Begin, header);
-        return true;
-    }
-    bool escPressed() {
-        ++polls_;
-        return false;
-    }
-    void beep() { add(Event::Beep, {}); }
-    void firstHeaderLines(std::string_view a, std::string_view b, std::string_view c) {
-        add(Event::HeaderA, a);
-        add(Event::HeaderB, b);
-        add(Event::HeaderC, c);
-    }
-    void headingPair(std::string_view a, std::string_view b) {
-        add(Event::HeadingA, a);
-        add(Event::HeadingB, b);
-    }
-    // Whether a new TKR file starts afresh, and how that goes, is settled at
-    // commit.
-    bool freshStart(const std::array<std::string_view, 6>& before) {
-        for (size_t i = 0; i < before.size(); ++i) {
-            add(static_cast<Event::Kind>(Event::FreshA + i), before[i]);
-        }
-        return true;
-    }
-    bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord&, TableForm) {
-        // A price line is read after a look for Esc.
-        const bool polled = polls_ > 0;
-        if (polled) --polls_;
-        Event& e = addCurrent(polled ? Event::PolledPrice : Event::Price, line);
-        e.listed = listing.data() != nullptr;
-        if (e.listed) {
-            e.listingOffset = static_cast<uint32_t>(p_.store.size());
-            e.listingLength = static_cast<uint16_t>(listing.size());
-            p_.store.append(listing);
-        }
-        return true;
-    }
-    void finishTable(bool) { add(Event::Finish, {}); }
-    void readError(int16_t) {}
-    void bytesRead(uint64_t count) { p_.countedAfter = count; }
-
-  private:
-    Event& push(Event::Kind kind, uint32_t offset, size_t length, bool inBytes) {
-        if (polls_ > 0) {
-            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false, false});
-            polls_ = 0;
-        }
-        p_.events.push_back(
-            Event{offset, static_cast<uint32_t>(length), 0, 0, kind, false, inBytes});
-        return p_.events.back();
-    }
-    // A text kept in the store.
-    Event& add(Event::Kind kind, std::string_view text) {
-        const auto offset = static_cast<uint32_t>(p_.store.size());
-        p_.store.append(text);
-        return push(kind, offset, text.size(), false);
-    }
-    // The line just read, which the piece holds already.
-    Event& addCurrent(Event::Kind kind, std::string_view line) {
-        return push(kind, static_cast<uint32_t>(lines_.lastStart()), line.size(), true);
-    }
-
-    Piece& p_;
-    const PieceLines& lines_;
-    const RunOptions& options_;
-    PrnLayout layout_;
-    uint32_t polls_ = 0;
-};
-
-template <typename Reader>
-void SetHistory(Reader& reader, const Before& before) {
-    // The reader shifts before its first line: slot 1 becomes slot 2.
-    for (int k = 0; k < kHistoryLines; ++k) {
-        reader.history().slot(kHistoryLines - k) = before[static_cast<size_t>(k)];
-    }
-}
-
-void ReadPiece(Piece& p, const RunOptions& shared, PrnLayout layout) {
-    // Read at every line: a copy of this thread's own, not the committing
-    // thread's, whose neighbours on its stack it keeps changing.
-    const RunOptions options = shared;
-    PieceLines lines(p.bytes, p.last);
-    PieceRecorder recorder(p, lines, options, layout);
-    CaptureReader<PieceLines, PieceRecorder> reader(lines, recorder, p.endState, p.counted);
-    SetHistory(reader, p.before);
-    p.countedAfter = p.counted;
-    p.end = reader.run();
-}
 
 // A stretch of the lines of a piece read directly, whose listing lines a
 // reading thread makes ahead of the committing thread: a listing line is
@@ -350,88 +77,6 @@ void MakeListings(Stretch& s, DirectListing& direct) {
                           static_cast<uint32_t>(s.text.size()), static_cast<int16_t>(n), form});
         if (n > 0) s.text.append(out, static_cast<size_t>(n));
     }
-}
-
-// How the replay of a piece ended.
-enum class Replay { Go, Stop };
-
-// `before` is BytesRead at the piece's start.
-Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t before) {
-    const QuoteRecord none;
-    auto text = [&](const Event& e) {
-        return std::string_view(e.inBytes ? p.bytes : p.store).substr(e.offset, e.length);
-    };
-    std::string_view a, b;
-    std::array<std::string_view, 6> six;
-    for (const Event& e : p.events) {
-        switch (e.kind) {
-            case Event::Begin:
-                if (!writer.beginIssue(text(e))) return Replay::Stop;
-                break;
-            case Event::HeaderA:
-            case Event::HeadingA:
-                a = text(e);
-                break;
-            case Event::HeaderB:
-                b = text(e);
-                break;
-            case Event::HeaderC:
-                writer.firstHeaderLines(a, b, text(e));
-                break;
-            case Event::HeadingB:
-                writer.headingPair(a, text(e));
-                break;
-            case Event::Polls:
-            case Event::PolledPrice:
-            case Event::Price: {
-                const uint32_t polls = e.kind == Event::Polls         ? e.length
-                                       : e.kind == Event::PolledPrice ? 1
-                                                                      : 0;
-                for (uint32_t i = 0; i < polls; ++i) {
-                    if (writer.escPressed()) {
-                        state.EndState = InputState::Interrupted;
-                        writer.finishTable(true);
-                        return Replay::Stop;
-                    }
-                }
-                if (e.kind == Event::Polls) break;
-                const std::string_view listing =
-                    e.listed ? std::string_view(p.store).substr(e.listingOffset, e.listingLength)
-                             : std::string_view();
-                if (!writer.priceLine(text(e), listing, none, TableForm::Column)) {
-                    writer.finishTable(false);
-                    return Replay::Stop;
-                }
-                break;
-            }
-            case Event::FreshA:
-            case Event::FreshB:
-            case Event::FreshC:
-            case Event::FreshD:
-            case Event::FreshE:
-                six[static_cast<size_t>(e.kind - Event::FreshA)] = text(e);
-                break;
-            case Event::FreshF:
-                six[5] = text(e);
-                if (!writer.freshStart(six)) {
-                    writer.finishTable(false);
-                    return Replay::Stop;
-                }
-                break;
-            case Event::Beep:
-                writer.beep();
-                break;
-            case Event::Finish:
-                // A file that could not be finished halts the run, as it
-                // stops the straight reader after the table.
-                writer.finishTable(false);
-                if (writer.halted()) return Replay::Stop;
-                break;
-        }
-    }
-    state.BytesRead = before + p.countedAfter;
-    if (p.last) state.EndState = p.endState;
-    return Replay::Go;
 }
 
 // The sink of the committing thread reading a piece itself: the IssueWriter,
@@ -517,15 +162,14 @@ class DirectLines {
     host::LineReader* rest_ = nullptr;
 };
 
-class ParallelRead {
+class ParallelRead : PieceCutter {
   public:
     // `jobs` threads read the pieces.
     ParallelRead(Engine& engine, IssueWriter& writer, host::File& input, int jobs)
-        : e_(engine),
+        : PieceCutter(input, PieceSetOr(engine.options, kDefaultPieceBytes)),
+          e_(engine),
           writer_(writer),
-          input_(input),
           jobs_(jobs),
-          pieceBytes_(PieceSetOr(engine.options, kDefaultPieceBytes)),
           inFlight_(2 * static_cast<size_t>(jobs) + 1) {
         // The read-ahead holds a piece and the blocks read past it.
         pending_.reserve(InSteps(pieceBytes_ + 2 * kReadBlock));
@@ -719,191 +363,6 @@ class ParallelRead {
         stretchBytes_ = {};
     }
 
-    // Reads more of the input behind what is pending. False at its end or
-    // at a read failure (kept for the straight reader to report).
-    bool readMore() {
-        if (eof_) return false;
-        const size_t had = pending_.size();
-        pending_.resize(had + kReadBlock);
-        int16_t code = 0;
-        const long n = input_.read(pending_.data() + had, kReadBlock, code);
-        pending_.resize(had + static_cast<size_t>(std::max(n, 0L)));
-        if (n <= 0) {
-            eof_ = true;
-            if (n < 0) readCode_ = code;
-            return false;
-        }
-        return true;
-    }
-
-    // A place to cut at or after `from`: the start of an issue header line
-    // where the reader stands outside a table. 0 when there is none yet. A
-    // cut inside a table after all is found when the piece before it is
-    // read, and costs only speed.
-    size_t findCut(size_t from) const {
-        const std::string_view text(pending_);
-        while (true) {
-            const size_t lf = text.find("\nCusip", from);
-            if (lf == std::string_view::npos) return 0;
-            if (tableEndedBefore(text, lf) || decimalEndBefore(text, lf)) return lf + 1;
-            from = lf + 1;
-        }
-    }
-
-    // Whether a table has ended since the header line before the one after
-    // `lf`, whatever came between: a "Prices A" line ends a table of the
-    // column form wherever it stands in it, and only a header starts one.
-    // With no header before it in the input the reader is outside a table
-    // too. A piece starts with a header line, so the one before is always
-    // in the text from the second piece on.
-    bool tableEndedBefore(std::string_view text, size_t lf) const {
-        const size_t header = lf == 0 ? std::string_view::npos : text.rfind("\nCusip", lf - 1);
-        size_t start = header + 1;  // of the header line before
-        if (header == std::string_view::npos) {
-            if (!IsIssueHeader(text)) return offset_ == 0;
-            start = 0;
-        }
-        return text.substr(start, lf - start).find("\nPrices A") != std::string_view::npos;
-    }
-
-    // Whether a line of the decimal form that fits no layout, which ends a
-    // table of that form, is among the six lines before the header line
-    // after `lf`.
-    static bool decimalEndBefore(std::string_view text, size_t lf) {
-        size_t end = lf;  // of the line looked at
-        for (int k = 0; k < kHistoryLines; ++k) {
-            const size_t before = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
-            const size_t start = before == std::string_view::npos ? 0 : before + 1;
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (StartsWithDigitAfterBlanks(line) && !DecimalLineFits(line)) return true;
-            if (start == 0) return false;
-            end = before;
-        }
-        return false;
-    }
-
-    // The next piece, or none: at the end of the input (finished_ then),
-    // or when no cut can be found or the input could not be read, where the
-    // rest is read straight through. A piece is at least pieceBytes_ long
-    // unless it is the last.
-    std::unique_ptr<Piece> cut() {
-        size_t from = pieceBytes_ - 1;
-        while (true) {
-            if (pending_.size() > pieceBytes_) {
-                size_t at = findCut(from);
-                while (at != 0 && !lastLinesShort(at)) at = findCut(at);
-                if (at != 0) return make(at);
-                // "\nCusip" may be cut off at the end of what was read.
-                from = std::max(from, pending_.size() - std::min<size_t>(pending_.size(), 6));
-            }
-            if (pending_.size() > std::max(kMaxPieceBytes, 2 * pieceBytes_)) return nullptr;
-            if (!readMore()) {
-                if (readCode_ != 0) return nullptr;
-                if (pending_.empty()) {
-                    finished_ = true;
-                    return nullptr;
-                }
-                return make(pending_.size());
-            }
-        }
-    }
-
-    // Pieces are used again, their buffers with them: the memory of a run
-    // stays that of the pieces in flight.
-    std::unique_ptr<Piece> make(size_t at) {
-        std::unique_ptr<Piece> piece;
-        const bool large = at > 2 * pieceBytes_;
-        if (large && large_) {
-            piece = std::move(large_);
-        } else if (!large && !spare_.empty()) {
-            piece = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        if (!piece) {
-            piece = std::make_unique<Piece>();
-        } else {
-            piece->events.clear();
-            piece->store.clear();
-            piece->end = ReadEnd::Done;
-            piece->endState = InputState::Running;
-            piece->done = false;
-        }
-        // Sizes in steps, so that a piece used again mostly has room already.
-        piece->bytes.reserve(InSteps(at));
-        piece->bytes.assign(pending_, 0, at);
-        piece->direct = large && at >= kDirectBytes;
-        // Room for what its reading finds, taken here: left to the threads
-        // that read, it would come from their own heaps, each keeping the
-        // most it ever held. A piece read directly finds nothing to keep.
-        if (!piece->direct) {
-            piece->store.reserve(
-                InSteps(at + at / 4 + 4096));  // listings run a little longer than lines
-            piece->events.reserve(InSteps(at) / 48 + 64);
-        }
-        piece->before = before_;
-        piece->offset = offset_;
-        piece->counted = 0;
-        piece->last = at == pending_.size() && eof_;
-        carryHistory(piece->bytes);
-        // The read-ahead keeps the room a long table made it take (never
-        // more than the largest piece and a block): taken again for the
-        // next long table, it would be faulted in again.
-        pending_.erase(0, at);
-        offset_ += at;
-        if (piece->last) finished_ = true;
-        return piece;
-    }
-
-    // A committed piece is kept for a later cut: a piece is made only when
-    // none is spare, so there are never more than were in flight at once.
-    // Memory given back and mapped again would be faulted in again; but of
-    // the pieces a long table made large only the largest is kept, for the
-    // next long table.
-    void keep(std::unique_ptr<Piece> p) {
-        if (p->bytes.capacity() <= 2 * pieceBytes_) return spare_.push_back(std::move(p));
-        if (!large_ || large_->bytes.capacity() < p->bytes.capacity()) large_ = std::move(p);
-    }
-
-    // The lines before a cut must be whole lines of the reader (shorter than
-    // its cut length) to be carried as history.
-    bool lastLinesShort(size_t at) const {
-        size_t end = at - 1;  // the line feed
-        for (int k = 0; k < kHistoryLines; ++k) {
-            const size_t lf = end == 0 ? std::string::npos : pending_.rfind('\n', end - 1);
-            const size_t start = lf == std::string::npos ? 0 : lf + 1;
-            if (end - start >= kMaxLine) return false;
-            if (start == 0) return true;
-            end = lf;
-        }
-        return true;
-    }
-
-    // before_ becomes the six lines before the end of `bytes`.
-    void carryHistory(std::string_view bytes) {
-        std::vector<std::string> lines;
-        size_t end = bytes.size();
-        while (end > 0 && lines.size() < static_cast<size_t>(kHistoryLines)) {
-            // bytes[end - 1] ends a line (a line feed), except at the input's end.
-            size_t stop = end;
-            if (bytes[end - 1] == '\n') --stop;
-            const size_t lf = stop == 0 ? std::string_view::npos : bytes.rfind('\n', stop - 1);
-            const size_t start = lf == std::string_view::npos ? 0 : lf + 1;
-            std::string line;
-            SplitLine(bytes.data(), start, end, line);
-            lines.push_back(std::move(line));
-            end = start;
-        }
-        Before next;
-        const size_t have = lines.size();
-        for (size_t k = 0; k < static_cast<size_t>(kHistoryLines); ++k) {
-            // Oldest first: the lines found, newest last, after the older ones kept.
-            const size_t fromEnd = static_cast<size_t>(kHistoryLines) - 1 - k;  // 0 = newest
-            next[k] = fromEnd < have ? lines[fromEnd] : before_[k + have];
-        }
-        before_ = std::move(next);
-    }
-
     void submit(std::unique_ptr<Piece> piece) {
         inFlightBytes_ += piece->bytes.size();
         std::lock_guard<std::mutex> lock(mutex_);
@@ -1008,19 +467,10 @@ class ParallelRead {
 
     Engine& e_;
     IssueWriter& writer_;
-    host::File& input_;
     const int jobs_;
-    const size_t pieceBytes_;
     const size_t inFlight_;
 
-    // The input read ahead of the pieces cut so far.
-    Bytes pending_;
-    uint64_t offset_ = 0;  // of pending_ in the input
-    Before before_;        // the lines before pending_
     uint64_t counted_ = 0;
-    bool eof_ = false;
-    bool finished_ = false;  // the last piece has been cut
-    int16_t readCode_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
@@ -1033,8 +483,6 @@ class ParallelRead {
     size_t stretchedTo_ = 0;
     std::deque<std::unique_ptr<Stretch>> stretches_;
     std::vector<std::unique_ptr<Stretch>> spareStretches_;
-    std::vector<std::unique_ptr<Piece>> spare_;  // committed, to be used again
-    std::unique_ptr<Piece> large_;               // the same for a long table
     // The input after a piece read directly whose table ran on past it.
     std::string rest_;
     std::optional<host::LineReader> restLines_;
@@ -1061,281 +509,6 @@ int WritersFor(const RunOptions& o) {
     // finishing each issue, and the folders take one call at a time.
     return std::clamp((o.Jobs + 1) / 3, 1, 3);
 }
-
-// Of several LOG files, one up to this size is read ahead of its turn,
-// whole (unless the pieces are set smaller: then up to a piece). A larger
-// one would wait for its own reading before it could be written.
-constexpr size_t kReadAheadBytes = size_t{1} << 20;
-// One up to this size (four pieces when they are set) is read straight
-// through in its turn, on the committing thread: threads of its own would
-// take longer to start and settle than they gain.
-constexpr size_t kOwnThreadsBytes = size_t{4} << 20;
-// The input held by the files read ahead, at most: a piece's worth for
-// each thread that reads them, within these bounds.
-constexpr size_t kAheadBytesMin = 2 * kReadAheadBytes;
-constexpr size_t kAheadBytesMax = size_t{8} << 20;
-
-struct CaptureReadAhead::Impl {
-    // A file opened before its turn.
-    struct Slot {
-        host::File file;
-        int16_t openCode = 0;
-        uint64_t size = 0;
-        // Opened, to be read ahead once there is room for it.
-        bool waiting = false;
-        // Too large to be read ahead; read straight through in its turn.
-        bool straight = false;
-        // Bytes read from it already (in the piece); whole: all of it, read
-        // on a worker. Otherwise the rest is read in its turn, and then
-        // `eof` and `readCode` say where the reading ahead stopped.
-        bool readAhead = false;
-        bool whole = false;
-        bool eof = false;
-        int16_t readCode = 0;
-        // Large (read in its turn on threads of its own, or grown while it
-        // was read): nothing after it is read ahead before its turn.
-        bool holdsBack = false;
-        std::unique_ptr<Piece> piece;
-    };
-
-    Impl(Engine& engine, const std::vector<std::string>& paths)
-        : e_(engine),
-          paths_(paths),
-          aheadFileBytes_(PieceSetOr(engine.options, kReadAheadBytes)),
-          ownThreadsBytes_(PieceSetOr(engine.options, kOwnThreadsBytes, 4)),
-          workers_(std::max(1, engine.options.Jobs - 1)),
-          maxFiles_(2 * static_cast<size_t>(workers_) + 1),
-          maxBytes_(std::clamp(
-              static_cast<size_t>(workers_) * PieceSetOr(engine.options, kDefaultPieceBytes),
-              kAheadBytesMin, kAheadBytesMax)),
-          layout_(ChosenLayout(engine.options)) {
-        const RunOptions& o = engine.options;
-        // As ReadCaptureFile: one job, a run that reads only the first
-        // table of a TKR file, and hooks that want every record read each
-        // file straight through in its turn.
-        enabled_ = o.Jobs > 1 && paths.size() > 1 && !(!o.LogMarked && o.TkrMarked) &&
-                   !engine.hooks.WantsRecords();
-    }
-
-    ~Impl() { stop(); }
-
-    void process(size_t index) {
-        if (!enabled_) return ProcessCaptureFile(e_, paths_[index]);
-        fill();
-        std::unique_ptr<Slot> s = std::move(slots_.front());
-        slots_.pop_front();
-        const std::string& path = paths_[index];
-        if (s->openCode != 0) {
-            ++e_.state.FileErrors;
-            e_.hooks.FileError(path, s->openCode, FileAction::Read);
-            return;
-        }
-        if (s->waiting) readWhole(*s);  // its turn: room or not
-        e_.state.BytesRead = 0;
-        if (s->whole) {
-            waitFor(*s->piece);
-            lastStats = {};
-            ++lastFilesReadAhead;
-            IssueWriter writer(e_, path);
-            Commit(*s->piece, writer, e_.state, 0);
-            writer.finishInput();
-        } else if (s->readAhead || s->straight) {
-            // Straight through, on from what was read already.
-            lastStats = {};
-            IssueWriter writer(e_, path);
-            std::optional<host::LineReader> lines;
-            if (s->readAhead) {
-                lines.emplace(s->file, s->piece->bytes, s->eof, s->readCode);
-            } else {
-                lines.emplace(s->file);
-            }
-            CaptureReader<host::LineReader, IssueWriter> reader(*lines, writer, e_.state.EndState);
-            reader.run();
-            writer.finishInput();
-        } else {
-            ReadCaptureFile(e_, s->file, path);
-        }
-        if (s->piece) {
-            aheadBytes_ -= s->piece->bytes.size();
-            // Kept for the files after it, unless one that grew made it
-            // large: memory stays that of the files in flight.
-            if (s->piece->bytes.capacity() <= 4 * aheadFileBytes_) {
-                spare_.push_back(std::move(s->piece));
-            }
-        }
-    }
-
-  private:
-    // Opens the files from the one in its turn on, and reads them, as far
-    // as the bounds let; in order, so a file that waits for room keeps the
-    // ones after it waiting.
-    void fill() {
-        for (const std::unique_ptr<Slot>& s : slots_) {
-            if (!s->waiting) continue;
-            if (!fits(s->size)) return;
-            readWhole(*s);
-        }
-        while (nextOpen_ < paths_.size() && slots_.size() < maxFiles_ &&
-               (slots_.empty() || (aheadBytes_ < maxBytes_ && !slots_.back()->holdsBack &&
-                                   !slots_.back()->waiting))) {
-            slots_.push_back(open(paths_[nextOpen_++]));
-        }
-    }
-
-    bool fits(uint64_t size) const { return aheadBytes_ + size <= maxBytes_; }
-
-    std::unique_ptr<Slot> open(const std::string& path) {
-        auto s = std::make_unique<Slot>();
-        s->openCode = e_.fs.open(path, host::OpenMode::Read, s->file);
-        if (s->openCode != 0) return s;
-        if (s->file.size(s->size) != 0 || s->size > ownThreadsBytes_) {
-            s->holdsBack = true;
-            return s;
-        }
-        if (s->size == 0) return s;  // nothing to gain
-        if (s->size > aheadFileBytes_) {
-            s->straight = true;
-            return s;
-        }
-        if (slots_.empty() || fits(s->size)) {
-            readWhole(*s);
-        } else {
-            s->waiting = true;
-        }
-        return s;
-    }
-
-    // Reads the file to its end and gives it to a worker; a file that grew
-    // meanwhile is read on in its turn.
-    void readWhole(Slot& s) {
-        s.waiting = false;
-        s.piece = takePiece();
-        Bytes& bytes = s.piece->bytes;
-        s.readAhead = true;
-        const auto size = static_cast<size_t>(s.size);
-        while (bytes.size() <= 2 * aheadFileBytes_) {
-            const size_t had = bytes.size();
-            // All that is there and one more byte, then what it grew by.
-            const size_t step = had < size ? size - had + 1 : size_t{4096};
-            bytes.resize(had + step);
-            int16_t code = 0;
-            const long n = s.file.read(bytes.data() + had, step, code);
-            bytes.resize(had + static_cast<size_t>(std::max(n, 0L)));
-            if (n <= 0) {
-                s.eof = true;
-                s.readCode = n < 0 ? code : 0;
-                s.whole = n == 0;
-                break;
-            }
-        }
-        aheadBytes_ += bytes.size();
-        if (!s.whole) {
-            s.holdsBack = !s.eof;
-            return;
-        }
-        Piece& p = *s.piece;
-        p.store.reserve(InSteps(bytes.size() + bytes.size() / 4 + 4096));
-        p.events.reserve(InSteps(bytes.size()) / 48 + 64);
-        p.last = true;
-        submit(p);
-    }
-
-    std::unique_ptr<Piece> takePiece() {
-        std::unique_ptr<Piece> p;
-        if (!spare_.empty()) {
-            p = std::move(spare_.back());
-            spare_.pop_back();
-            p->bytes.clear();
-            p->events.clear();
-            p->store.clear();
-            p->end = ReadEnd::Done;
-            p->endState = InputState::Running;
-            p->done = false;
-        } else {
-            p = std::make_unique<Piece>();
-        }
-        return p;
-    }
-
-    void submit(Piece& p) {
-        if (threads_.empty()) {
-            for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(&p);
-        }
-        wake_.notify_one();
-    }
-
-    void waitFor(Piece& p) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return p.done; });
-    }
-
-    void work() {
-        while (true) {
-            Piece* p = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-                if (stop_) return;
-                p = queue_.front();
-                queue_.pop_front();
-            }
-            ReadPiece(*p, e_.options, layout_);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                p->done = true;
-            }
-            done_.notify_all();
-        }
-    }
-
-    // Files not read yet are left; those being read are waited for.
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            queue_.clear();
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        threads_.clear();
-    }
-
-    Engine& e_;
-    const std::vector<std::string>& paths_;
-    const size_t aheadFileBytes_;   // the largest file read ahead
-    const size_t ownThreadsBytes_;  // the largest read straight in its turn
-    const int workers_;
-    const size_t maxFiles_;
-    const size_t maxBytes_;
-    const PrnLayout layout_;
-    bool enabled_ = false;
-
-    std::deque<std::unique_ptr<Slot>> slots_;  // the files [index, nextOpen_) opened
-    size_t nextOpen_ = 0;
-    size_t aheadBytes_ = 0;  // of the files read ahead and not committed
-    std::vector<std::unique_ptr<Piece>> spare_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<Piece*> queue_;  // not yet taken by a worker
-    bool stop_ = false;
-    std::vector<std::thread> threads_;
-};
-
-CaptureReadAhead::CaptureReadAhead(Engine& engine, const std::vector<std::string>& paths)
-    : impl_(std::make_unique<Impl>(engine, paths)) {
-    lastFilesReadAhead = 0;
-}
-
-CaptureReadAhead::~CaptureReadAhead() = default;
-
-void CaptureReadAhead::process(size_t index) { impl_->process(index); }
-
-int LastFilesReadAhead() { return lastFilesReadAhead; }
 
 void ReadCaptureFile(Engine& engine, host::File& input, std::string_view dosPath) {
     lastStats = {};
