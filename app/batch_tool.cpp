@@ -468,7 +468,12 @@ struct BatchDrives {
 // when tkr.cfg is refused or the drive letters run out.
 std::optional<int> ChooseDrives(const BatchArgs& parsed, const BatchEnvironment& env,
                                 std::ostream& err, BatchDrives& drives) {
-    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+    // References, not a structured binding: the lambdas below capture them.
+    host::Settings& settings = drives.settings;
+    std::unique_ptr<host::DosFs>& dos = drives.dos;
+    OutputPaths& paths = drives.paths;
+    bool& haveConfig = drives.haveConfig;
+    char& inputLetter = drives.inputLetter;
     settings = env.settings;
     if (parsed.dataFolder) settings.dataFolder = *parsed.dataFolder;
     if (settings.dataFolder.empty()) settings.dataFolder = env.currentDirectory;
