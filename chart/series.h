@@ -59,6 +59,6 @@ struct ChartData {
 };
 
 // Builds the chart's data; false when there is no point to draw.
-bool MakeChartData(std::vector<Series> series, ChartData& data);
+[[nodiscard]] bool MakeChartData(std::vector<Series> series, ChartData& data);
 
 }  // namespace chart

@@ -90,7 +90,9 @@ bool EncodeStream(std::span<const uint8_t> values, Method method, uint16_t escap
 
 void EncodeStreamSmallest(std::span<const uint8_t> values, std::vector<uint8_t>& out) {
     std::vector<uint8_t> best;
-    EncodeStream(values, Method::Raw, 0, best);
+    // The raw method expresses any values; it fails only past the 16-bit
+    // length, and then so does every other.
+    (void)EncodeStream(values, Method::Raw, 0, best);
     std::vector<uint8_t> candidate;
     if (EncodeStream(values, Method::HighBitRuns, 0, candidate) && candidate.size() < best.size())
         best.swap(candidate);

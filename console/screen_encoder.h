@@ -14,8 +14,8 @@ namespace console {
 // `escape` as the escape word. Returns false when the method cannot express
 // the values (high-bit runs and values >= 80h) or the data would not fit the
 // 16-bit length.
-bool EncodeStream(std::span<const uint8_t> values, Method method, uint16_t escape,
-                  std::vector<uint8_t>& out);
+[[nodiscard]] bool EncodeStream(std::span<const uint8_t> values, Method method, uint16_t escape,
+                                std::vector<uint8_t>& out);
 
 // Appends the shortest stream among raw, high-bit runs and escape runs over
 // every single-byte escape.

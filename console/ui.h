@@ -29,7 +29,7 @@ struct TextColours {
 
 // The attribute of text in these colours: the background takes the low three
 // bits of its colour number (text mode has no bright backgrounds).
-int16_t AttributeOf(const TextColours& colours);
+[[nodiscard]] int16_t AttributeOf(const TextColours& colours);
 
 // The short rising double tone for refused input: 1200 Hz for 0.4
 // of a clock tick, then 1800 Hz for 0.6 of a tick (1/18.2 s).

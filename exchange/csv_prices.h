@@ -83,23 +83,24 @@ struct CsvReading {
 // a date outside 1950-2049 (a price line holds two-digit years), and one
 // date given twice with different prices. A date given twice with the same
 // prices is taken once.
-bool ReadCsvPrices(std::string_view content, const std::string& fileName, const CsvOptions& options,
-                   std::vector<CsvPriceRow>& rows, CsvReading& reading, CsvProblem& problem);
-bool ReadCsvPrices(std::string_view content, const std::string& fileName,
-                   std::vector<CsvPriceRow>& rows, CsvProblem& problem);
+[[nodiscard]] bool ReadCsvPrices(std::string_view content, const std::string& fileName,
+                                 const CsvOptions& options, std::vector<CsvPriceRow>& rows,
+                                 CsvReading& reading, CsvProblem& problem);
+[[nodiscard]] bool ReadCsvPrices(std::string_view content, const std::string& fileName,
+                                 std::vector<CsvPriceRow>& rows, CsvProblem& problem);
 
-bool ReadCsvPriceFile(const std::filesystem::path& file, std::vector<CsvPriceRow>& rows,
-                      CsvProblem& problem);
+[[nodiscard]] bool ReadCsvPriceFile(const std::filesystem::path& file,
+                                    std::vector<CsvPriceRow>& rows, CsvProblem& problem);
 
 // A decimal number text, exactly: `units` of 10^-places with no trailing
 // zero in the decimals ("113.50" is 1135 of 1). The decimal sign is
 // `point`; digits before it may be grouped by thousands with the other of
 // comma and full stop (or an apostrophe or a blank). False for anything
 // else (a sign, an exponent), and for more than 18 digits.
-bool ParseDecimal(std::string_view text, char point, int64_t& units, int& places);
+[[nodiscard]] bool ParseDecimal(std::string_view text, char point, int64_t& units, int& places);
 
 // The hundredths of a decimal number text, rounded half up from its digits
 // ("113.369" is 11337). False where ParseDecimal is.
-bool ParseHundredths(std::string_view text, char point, int64_t& hundredths);
+[[nodiscard]] bool ParseHundredths(std::string_view text, char point, int64_t& hundredths);
 
 }  // namespace exchange

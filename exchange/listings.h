@@ -60,9 +60,9 @@ std::filesystem::path ListingFile(const quotes::IssueHistory& issue,
 
 // The listing files of an issue, named as ListingFile has them, each
 // replaced whole. False with a message.
-bool WriteCsvListing(const quotes::IssueHistory& issue, const std::filesystem::path& folder,
-                     std::string& error);
-bool WriteWorkbook(const quotes::IssueHistory& issue, const std::filesystem::path& folder,
-                   std::string& error);
+[[nodiscard]] bool WriteCsvListing(const quotes::IssueHistory& issue,
+                                   const std::filesystem::path& folder, std::string& error);
+[[nodiscard]] bool WriteWorkbook(const quotes::IssueHistory& issue,
+                                 const std::filesystem::path& folder, std::string& error);
 
 }  // namespace exchange

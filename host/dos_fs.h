@@ -55,7 +55,7 @@ inline constexpr uint8_t kArchive = 0x20;
 // Maps a host errno to the DOS result code (the one table of that mapping).
 // A full disk, a full quota and the file-size limit all give 295; which of
 // them came last is kept for the texts below.
-int16_t DosCodeFromErrno(int err);
+[[nodiscard]] int16_t DosCodeFromErrno(int err);
 // The system's text for a DOS result code, for messages that give both.
 // For 295 it is the text of the host error that gave the latest 295: "No
 // space left on device", "Disk quota exceeded", or the file-size limit's.
@@ -115,9 +115,9 @@ class File {
     // Reads up to n bytes; returns the count (0 at end) or -1 with code set.
     long read(void* buf, size_t n, int16_t& code);
     // Writes all n bytes; returns 0 or a DOS code (295 when the disk is full).
-    int16_t write(const void* buf, size_t n);
+    [[nodiscard]] int16_t write(const void* buf, size_t n);
     // Writes all n bytes at `offset`, the file position left alone.
-    int16_t writeAt(const void* buf, size_t n, uint64_t offset);
+    [[nodiscard]] int16_t writeAt(const void* buf, size_t n, uint64_t offset);
     // Reads up to n bytes at `offset`, the file position left alone; the
     // count (0 at end) or -1 with code set.
     long readAt(void* buf, size_t n, uint64_t offset, int16_t& code);
@@ -127,9 +127,9 @@ class File {
     // durable (syncfs): one call for all the files of a run.
     [[nodiscard]] int16_t syncFileSystem();
     // Cuts the file back to `size` bytes.
-    int16_t truncate(uint64_t size);
-    int16_t size(uint64_t& bytes) const;
-    int16_t close();
+    [[nodiscard]] int16_t truncate(uint64_t size);
+    [[nodiscard]] int16_t size(uint64_t& bytes) const;
+    [[nodiscard]] int16_t close();
 
   private:
     int fd_ = -1;
@@ -151,11 +151,11 @@ class DosFs {
     // Current drive (1 = A) and the current directory of each drive, without
     // drive letter and leading backslash ("" for the root).
     int currentDrive() const;
-    int16_t setCurrentDrive(int drive);                           // 1 = A
-    int16_t currentDirectory(int drive, std::string& dir) const;  // 0 = current drive
-    int16_t changeDirectory(std::string_view dosPath);
-    int16_t makeDirectory(std::string_view dosPath);
-    int16_t removeDirectory(std::string_view dosPath);
+    [[nodiscard]] int16_t setCurrentDrive(int drive);                           // 1 = A
+    [[nodiscard]] int16_t currentDirectory(int drive, std::string& dir) const;  // 0 = current drive
+    [[nodiscard]] int16_t changeDirectory(std::string_view dosPath);
+    [[nodiscard]] int16_t makeDirectory(std::string_view dosPath);
+    [[nodiscard]] int16_t removeDirectory(std::string_view dosPath);
 
     // Resolves a DOS path (absolute or relative to the drive's current
     // directory) to a host path. Every directory component must exist; the last
@@ -164,8 +164,8 @@ class DosFs {
     // 258 file not found, 2 drive not ready). As with DOS's own path calls, a
     // drive letter that is not mapped answers 259; only currentDirectory and
     // diskSpace report it as 271 (invalid drive).
-    int16_t resolve(std::string_view dosPath, std::filesystem::path& hostPath,
-                    bool mayNotExist = false) const;
+    [[nodiscard]] int16_t resolve(std::string_view dosPath, std::filesystem::path& hostPath,
+                                  bool mayNotExist = false) const;
     // Stops following the host folder `dir` for changes, if it does: a run
     // that holds the folder for its output keeps its names itself, and
     // would otherwise have each of its creates and renames reported to
@@ -180,33 +180,33 @@ class DosFs {
         std::vector<DirEntry> entries;
         size_t next = 0;
     };
-    int16_t findFirst(std::unique_ptr<Search>& state, std::string_view pattern, uint8_t attrMask,
-                      DirEntry& entry);
-    int16_t findNext(std::unique_ptr<Search>& state, DirEntry& entry);
+    [[nodiscard]] int16_t findFirst(std::unique_ptr<Search>& state, std::string_view pattern,
+                                    uint8_t attrMask, DirEntry& entry);
+    [[nodiscard]] int16_t findNext(std::unique_ptr<Search>& state, DirEntry& entry);
 
     // A file without the owner's write permission is read-only (attribute
     // 01h): it cannot be deleted or written (261). Renaming onto an existing
     // name gives 261, onto another drive 273. Names DOS would not create (a
     // wildcard, a character such as | or +, an empty base name) give 261.
-    int16_t deleteFile(std::string_view dosPath);
-    int16_t renameFile(std::string_view oldPath, std::string_view newPath);
-    int16_t diskSpace(int drive, uint64_t& freeBytes, uint64_t& totalBytes) const;
+    [[nodiscard]] int16_t deleteFile(std::string_view dosPath);
+    [[nodiscard]] int16_t renameFile(std::string_view oldPath, std::string_view newPath);
+    [[nodiscard]] int16_t diskSpace(int drive, uint64_t& freeBytes, uint64_t& totalBytes) const;
 
     // New files get mode 0644 (less the umask), under the name given, unless
     // a name matching it regardless of case exists: then that file is used.
     // A file opened for writing must be a regular file: a symbolic link, a
     // device or a pipe is refused (261), never written through.
-    int16_t open(std::string_view dosPath, OpenMode mode, File& file);
+    [[nodiscard]] int16_t open(std::string_view dosPath, OpenMode mode, File& file);
 
     // Gives a finished file its name: renames `from` to `to` in the same
     // folder. With `replace`, a regular file
     // of that name is replaced; without, an existing name is refused (261).
     // Anything at `to` that is not a regular file is refused.
-    int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
+    [[nodiscard]] int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
     // Removes an output file before another takes its name: 0 when it is
     // gone or was never there; anything but a regular file (a link, a
     // folder) is refused (261) and left alone.
-    int16_t removeOutput(std::string_view dosPath);
+    [[nodiscard]] int16_t removeOutput(std::string_view dosPath);
     // What came of a failure with `code` on `dosPath`, in words for a
     // message: for an output (`output`) refused at a symbolic link, that it
     // is one; for 295, a full disk ("disk full: " and the system's text) or
@@ -239,7 +239,8 @@ class DosFs {
     // Replaces the file's whole content through a temporary file and a rename,
     // so a failure never leaves half a file. `ownerOnly` creates it readable by
     // its owner only (files that hold the password).
-    int16_t writeWhole(std::string_view dosPath, std::string_view content, bool ownerOnly);
+    [[nodiscard]] int16_t writeWhole(std::string_view dosPath, std::string_view content,
+                                     bool ownerOnly);
 
     // The search state the directory-search service keeps between its calls
     // (its own transfer area), so a listing can run between other file calls.
@@ -261,8 +262,9 @@ class DosFs {
   private:
     struct Drive;
     struct Resolved;
-    int16_t driveFor(int drive, const Drive*& d) const;
-    int16_t resolvePath(std::string_view dosPath, bool mayNotExist, Resolved& out) const;
+    [[nodiscard]] int16_t driveFor(int drive, const Drive*& d) const;
+    [[nodiscard]] int16_t resolvePath(std::string_view dosPath, bool mayNotExist,
+                                      Resolved& out) const;
 
     std::vector<std::unique_ptr<Drive>> drives_;  // index 0 = A
     // Listings of the folders looked into, kept while the host reports no
@@ -300,7 +302,7 @@ class LineReader {
     bool next(std::string& line);
     // True once the line last returned was the last one of the file.
     bool atEnd();
-    int16_t code() const { return code_; }
+    [[nodiscard]] int16_t code() const { return code_; }
 
   private:
     bool fill();

@@ -46,11 +46,12 @@ using dosfs::WriteAll;
 // ---------------------------------------------------------------------------
 // File
 
-File::~File() { close(); }
+// A close that fails here has nobody left to tell.
+File::~File() { (void)close(); }
 
 File& File::operator=(File&& o) noexcept {
     if (this != &o) {
-        close();
+        (void)close();
         fd_ = o.fd_;
         o.fd_ = -1;
     }

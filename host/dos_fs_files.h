@@ -12,6 +12,6 @@ namespace host::dosfs {
 mode_t CurrentUmask();
 
 // Writes all n bytes; returns 0 or a DOS code (295 when the disk is full).
-int16_t WriteAll(int fd, const void* buf, size_t n);
+[[nodiscard]] int16_t WriteAll(int fd, const void* buf, size_t n);
 
 }  // namespace host::dosfs

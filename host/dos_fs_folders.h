@@ -77,14 +77,14 @@ class Listing {
 // Reads a host folder (`path` relative to the folder `at`) into a listing.
 // `hasLinks` tells whether it holds symbolic links; `links`, when given,
 // gets the host names of those that are listed. Returns 0 or a DOS code.
-int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks,
-                   std::vector<std::string>* links = nullptr);
+[[nodiscard]] int16_t ReadFolder(int at, const char* path, Listing& out, bool& hasLinks,
+                                 std::vector<std::string>* links = nullptr);
 
 // Finds the host entry a DOS path component names in a host folder: its DOS
 // name (plain or alias), else the host name regardless of case. Returns 0,
 // 258 when there is none, or the folder's listing error.
-int16_t Lookup(FolderCache& folders, const std::filesystem::path& dir, std::string_view component,
-               HostEntry& found);
+[[nodiscard]] int16_t Lookup(FolderCache& folders, const std::filesystem::path& dir,
+                             std::string_view component, HostEntry& found);
 
 }  // namespace dosfs
 
@@ -111,7 +111,7 @@ class FolderCache {
 
     // The entries of a host folder as they are now; valid until the next call.
     // Returns 0 or a DOS code (258 when the folder is missing).
-    int16_t list(const std::filesystem::path& dir, const dosfs::Listing*& out);
+    [[nodiscard]] int16_t list(const std::filesystem::path& dir, const dosfs::Listing*& out);
     // Stops keeping the folder at `dir`, if it is kept: the next list() of
     // it reads it afresh.
     void forget(const std::filesystem::path& dir);

@@ -28,10 +28,10 @@ struct ParsedPath {
 };
 
 // Drive, components and separators of a DOS path. Returns 0 or a DOS code.
-int16_t ParseDosPath(std::string_view path, int currentDrive, ParsedPath& out);
+[[nodiscard]] int16_t ParseDosPath(std::string_view path, int currentDrive, ParsedPath& out);
 
 // Applies "." and ".." to components that start at the drive's root.
-int16_t Normalize(std::vector<std::string>& parts);
+[[nodiscard]] int16_t Normalize(std::vector<std::string>& parts);
 
 // DOS ignores a final dot of a name ("README." names README).
 void DropFinalDot(std::string& name);

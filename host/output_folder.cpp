@@ -271,7 +271,7 @@ int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file,
     if (f != nullptr) return openIn(f, lock, dosPath, name, mode, file, size);
     int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
     if (code == dos::kOk && size != nullptr) code = file.size(*size);
-    if (code != dos::kOk) file.close();
+    if (code != dos::kOk) (void)file.close();  // the failure told is the first
     return code;
 }
 
@@ -281,7 +281,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
     auto generalWay = [&] {
         int16_t code = general([&] { return fs_.open(dosPath, mode, file); });
         if (code == dos::kOk && size != nullptr) code = file.size(*size);
-        if (code != dos::kOk) file.close();
+        if (code != dos::kOk) (void)file.close();  // the failure told is the first
         reload(f);
         return code;
     };

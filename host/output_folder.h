@@ -68,30 +68,31 @@ class OutputFolders {
     // Holds a folder ("C:\TKR\", as the run's paths spell it) for the calls
     // below. Returns 0, or the code that kept it from being held (the calls
     // then take the general way for it, and meet the same code there).
-    int16_t hold(std::string_view dosDir);
+    [[nodiscard]] int16_t hold(std::string_view dosDir);
     bool holds(std::string_view dosDir) const;
     // Lets every folder go.
     void release();
 
     // The file-existence service: 0 when anything of that name exists (any
     // kind of directory entry), else the code.
-    int16_t exists(std::string_view dosPath);
+    [[nodiscard]] int16_t exists(std::string_view dosPath);
 
     // DosFs::open. With `size`, a file opened for writing gives its size (of
     // the open descriptor). In a held folder, an Append to a name that was
     // there and has gone since gives 258 (file not found), where the general
     // way would make an empty file of that name.
-    int16_t open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size = nullptr);
+    [[nodiscard]] int16_t open(std::string_view dosPath, OpenMode mode, File& file,
+                               uint64_t* size = nullptr);
     // DosFs::moveIntoPlace.
-    int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
+    [[nodiscard]] int16_t moveIntoPlace(std::string_view from, std::string_view to, bool replace);
     // DosFs::removeOutput.
-    int16_t removeOutput(std::string_view dosPath);
+    [[nodiscard]] int16_t removeOutput(std::string_view dosPath);
     // DosFs::deleteFile.
-    int16_t deleteFile(std::string_view dosPath);
+    [[nodiscard]] int16_t deleteFile(std::string_view dosPath);
     // A finished file takes the place of one of its name: removeOutput(to),
     // then moveIntoPlace(from, to, false). A name that appeared behind the
     // run's back is removed as one that was there all along.
-    int16_t replaceOutput(std::string_view from, std::string_view to);
+    [[nodiscard]] int16_t replaceOutput(std::string_view from, std::string_view to);
 
     // While on, a file that replaceOutput() renames another over in a held
     // folder is kept open across the rename (when it can be opened) and let
@@ -125,13 +126,15 @@ class OutputFolders {
 
     // The calls in a held folder, with its lock held (and let go for the
     // system call itself).
-    int16_t openIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view dosPath,
-                   std::string_view name, OpenMode mode, File& file, uint64_t* size);
-    int16_t removeIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view dosPath,
-                     std::string_view name, bool deleting);
-    int16_t renameIn(Folder*& f, std::unique_lock<BriefLock>& lock, std::string_view from,
-                     std::string_view to, std::string_view fromName, std::string_view toName,
-                     bool removeFirst);
+    [[nodiscard]] int16_t openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                                 std::string_view dosPath, std::string_view name, OpenMode mode,
+                                 File& file, uint64_t* size);
+    [[nodiscard]] int16_t removeIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                                   std::string_view dosPath, std::string_view name, bool deleting);
+    [[nodiscard]] int16_t renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
+                                   std::string_view from, std::string_view to,
+                                   std::string_view fromName, std::string_view toName,
+                                   bool removeFirst);
 
     bool holdsLocked(std::string_view dosDir) const;
 

@@ -32,6 +32,6 @@ std::filesystem::path DefaultDataFolder();
 // Makes a data folder that is not there, with the LOG, TKR and PRN folders
 // the program's default configuration names. A folder that exists is left
 // as it is. False, with the reason, when it cannot be made.
-bool PrepareDataFolder(const std::filesystem::path& folder, std::string& problem);
+[[nodiscard]] bool PrepareDataFolder(const std::filesystem::path& folder, std::string& problem);
 
 }  // namespace host

@@ -28,7 +28,8 @@ struct DialEntry {
 };
 
 // Parses the directory; a malformed line gives false and "LINE: what".
-bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::string& error);
+[[nodiscard]] bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries,
+                                std::string& error);
 
 // The entry DIAL names, or nullptr.
 const DialEntry* FindEntry(const std::vector<DialEntry>& entries, std::string_view dialed);

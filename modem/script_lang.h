@@ -35,7 +35,7 @@ std::string DecodeCaret(std::string_view text);
 
 // Parses a whole script. On a malformed line or an unknown command returns
 // false with `error` as "FILE:LINE: what".
-bool ParseScript(std::string_view text, std::string_view fileName, std::vector<Command>& commands,
-                 std::string& error);
+[[nodiscard]] bool ParseScript(std::string_view text, std::string_view fileName,
+                               std::vector<Command>& commands, std::string& error);
 
 }  // namespace modem

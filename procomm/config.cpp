@@ -174,7 +174,7 @@ void ReadConfig(host::Machine& machine, Config& config, const std::string& homeD
             text.append(buf, static_cast<size_t>(n));
         }
         if (n < 0) code = code ? code : host::dos::kGeneralFailure;
-        file.close();
+        (void)file.close();  // read only
     }
     if (code != 0) {
         EndWithMessage(

@@ -38,7 +38,7 @@ inline constexpr std::string_view kConfigFileName = "tkr.cfg";
 // Parses the text of tkr.cfg by the reader's lenient rules. Returns false when
 // the text ends before all ten items were read. `badNumber` is set when item 5
 // is not a decimal number that fits 16 bits.
-bool ParseConfig(std::string_view text, Config& config, bool& badNumber);
+[[nodiscard]] bool ParseConfig(std::string_view text, Config& config, bool& badNumber);
 
 // The one line WriteConfig writes, with its CR LF.
 std::string FormatConfig(const Config& config);
@@ -61,7 +61,8 @@ void ReadConfig(host::Machine& machine, Config& config, const std::string& homeD
 
 // Writes `config` to HomeDir + "tkr.cfg" (readable by its owner only, replaced
 // whole). Returns 0 or the DOS result code.
-int16_t WriteConfig(host::Machine& machine, const Config& config, const std::string& homeDir);
+[[nodiscard]] int16_t WriteConfig(host::Machine& machine, const Config& config,
+                                  const std::string& homeDir);
 
 // The line that reports a file the configuration screen or the script form
 // could not read or write: "Error", the DOS error code (a result code from

@@ -56,8 +56,8 @@ Config CleanFieldTexts(const ConfigFieldTexts& fields);
 // programs on this host have no extension) holds at least 200000 bytes;
 // KindProcomm for any other program.
 inline constexpr int32_t kPlusProcBytes = 200000;
-int16_t ProcommKindOf(host::DosFs& fs, const std::string& procommDir,
-                      const std::string& procommProgram);
+[[nodiscard]] int16_t ProcommKindOf(host::DosFs& fs, const std::string& procommDir,
+                                    const std::string& procommProgram);
 
 // The path up to and including its last backslash ("" without one).
 std::string DirectoryPart(const std::string& path);
@@ -66,9 +66,9 @@ std::string DirectoryPart(const std::string& path);
 // refused when there is no such folder, a folder on the way is missing or
 // the drive's host folder is not there. A drive's root counts when the drive
 // answers.
-bool CheckDirectory(host::DosFs& fs, std::string directory);
+[[nodiscard]] bool CheckDirectory(host::DosFs& fs, std::string directory);
 
 // The first of fields 1 to 6 whose directory is refused, or 0 when all pass.
-int16_t FirstRefusedDirectory(host::DosFs& fs, const Config& cleaned);
+[[nodiscard]] int16_t FirstRefusedDirectory(host::DosFs& fs, const Config& cleaned);
 
 }  // namespace procomm

@@ -210,7 +210,7 @@ int16_t ExpandTemplate(host::DosFs& fs, const Config& config, const std::string&
         }
     }
     if (int16_t code = reader.code()) return fail(code, templatePath, true);
-    file.close();
+    (void)file.close();  // read only
     if (int16_t code = fs.writeWhole(ScriptPath(config), script, /*ownerOnly=*/true)) {
         return fail(code, ScriptPath(config), false);
     }

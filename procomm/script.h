@@ -60,7 +60,8 @@ std::optional<std::string> ExpandTemplateLine(std::string_view line, const Confi
                                               const ScriptParams& params);
 
 // Writes the built-in script to procommDir + script name. 0 or the DOS code.
-int16_t WriteBuiltInScript(host::DosFs& fs, const Config& config, const ScriptParams& params);
+[[nodiscard]] int16_t WriteBuiltInScript(host::DosFs& fs, const Config& config,
+                                         const ScriptParams& params);
 
 // The file a failed generation names: the template it could not read or the
 // script it could not write, as a DOS path.
@@ -72,8 +73,9 @@ struct FailedFile {
 // Writes the script expanded from homeDir + "tkr.dat". 0 or the DOS code of
 // the failure to read the template or to write the script; `failed`, when
 // given, then names which.
-int16_t ExpandTemplate(host::DosFs& fs, const Config& config, const std::string& homeDir,
-                       const ScriptParams& params, FailedFile* failed = nullptr);
+[[nodiscard]] int16_t ExpandTemplate(host::DosFs& fs, const Config& config,
+                                     const std::string& homeDir, const ScriptParams& params,
+                                     FailedFile* failed = nullptr);
 
 // What the generator uses of the running program.
 struct ScriptContext {
@@ -89,7 +91,8 @@ struct ScriptContext {
 // built-in one. `scriptName` gets the script's name without directory, also
 // when the write failed. Returns 0 or the DOS code of the failure; `failed`,
 // when given, then names the file that failed.
-int16_t GenerateScript(ScriptContext& context, const Config& config, const ScriptParams& params,
-                       std::string& scriptName, FailedFile* failed = nullptr);
+[[nodiscard]] int16_t GenerateScript(ScriptContext& context, const Config& config,
+                                     const ScriptParams& params, std::string& scriptName,
+                                     FailedFile* failed = nullptr);
 
 }  // namespace procomm

@@ -46,6 +46,7 @@ class HistoryCollector {
 // Reads a file by its host path, as the processing run reads a marked TKR
 // file with no output, every issue in it. Returns 0, or the DOS code when
 // the file cannot be read.
-int16_t ReadHistoryFile(const std::filesystem::path& hostFile, std::vector<IssueHistory>& issues);
+[[nodiscard]] int16_t ReadHistoryFile(const std::filesystem::path& hostFile,
+                                      std::vector<IssueHistory>& issues);
 
 }  // namespace quotes

@@ -47,7 +47,7 @@ size_t FormatNumberField(char* out, float value, int integerPlaces);
 // blanks already, when the value fits the field without "%" (as a price
 // nearly always does): only the sign and digits are written. False, with
 // the field in any state, when it does not fit.
-bool FillBlankNumberField(char* out, float value, int integerPlaces);
+[[nodiscard]] bool FillBlankNumberField(char* out, float value, int integerPlaces);
 
 // The hundredths that Hundredths gives for the usual prices, worked out in
 // integers. Both cover whole parts below kExactWholeLimit; a test checks
@@ -66,6 +66,6 @@ int32_t FractionHundredths(uint64_t whole, uint64_t numerator, uint64_t denomina
 int32_t DecimalHundredths(uint64_t whole, uint64_t fraction, size_t fractionDigits);
 
 // FillBlankNumberField for a value of at least 0 given by its hundredths.
-bool FillBlankHundredthsField(char* out, uint64_t hundredths, int integerPlaces);
+[[nodiscard]] bool FillBlankHundredthsField(char* out, uint64_t hundredths, int integerPlaces);
 
 }  // namespace quotes

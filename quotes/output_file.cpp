@@ -2,10 +2,11 @@
 
 namespace quotes {
 
-OutputFile::~OutputFile() { close(); }
+// A failure here has nobody left to tell: the owner closes first.
+OutputFile::~OutputFile() { (void)close(); }
 
 int16_t OutputFile::open(host::DosFs& fs, std::string_view dosPath, host::OpenMode mode) {
-    close();
+    (void)close();
     path_.assign(dosPath);
     failure_ = 0;
     used_ = 0;
@@ -15,7 +16,7 @@ int16_t OutputFile::open(host::DosFs& fs, std::string_view dosPath, host::OpenMo
 
 int16_t OutputFile::open(host::OutputFolders& out, std::string_view dosPath, host::OpenMode mode,
                          uint64_t* size) {
-    close();
+    (void)close();
     path_.assign(dosPath);
     failure_ = 0;
     used_ = 0;

@@ -26,11 +26,11 @@ class OutputFile {
 
     // Opens `dosPath` in `mode` (CreateTruncate or Append). Returns 0 or the
     // DOS result code.
-    int16_t open(host::DosFs& fs, std::string_view dosPath, host::OpenMode mode);
+    [[nodiscard]] int16_t open(host::DosFs& fs, std::string_view dosPath, host::OpenMode mode);
     // The same through the run's output folders; with `size`, the size of
     // the file opened.
-    int16_t open(host::OutputFolders& out, std::string_view dosPath, host::OpenMode mode,
-                 uint64_t* size = nullptr);
+    [[nodiscard]] int16_t open(host::OutputFolders& out, std::string_view dosPath,
+                               host::OpenMode mode, uint64_t* size = nullptr);
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
 
@@ -64,9 +64,9 @@ class OutputFile {
 
     // Writes out what is buffered and makes it durable. Returns 0 or the
     // first failure.
-    int16_t sync();
+    [[nodiscard]] int16_t sync();
     // Drops what is buffered and cuts the file back to `size` bytes.
-    int16_t truncate(uint64_t size);
+    [[nodiscard]] int16_t truncate(uint64_t size);
     // Drops what is buffered when nothing has been written out yet, which
     // leaves the file as it was opened; false (and nothing dropped) once
     // something has, or after a failure.
@@ -76,12 +76,12 @@ class OutputFile {
         return true;
     }
     // The size of the open file as written so far (the buffer not counted).
-    int16_t size(uint64_t& bytes) const { return file_.size(bytes); }
+    [[nodiscard]] int16_t size(uint64_t& bytes) const { return file_.size(bytes); }
 
     // Writes out what is buffered and closes. Returns 0 or the first failure.
-    int16_t close();
+    [[nodiscard]] int16_t close();
     // First write or close failure, 0 while there is none.
-    int16_t failure() const { return failure_; }
+    [[nodiscard]] int16_t failure() const { return failure_; }
 
   private:
     // Room beyond kBufferBytes, so that a line seldom has to wait for a write.

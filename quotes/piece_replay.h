@@ -138,7 +138,7 @@ class PieceLines {
     size_t lastStart() const { return lastStart_; }
     bool atEnd() const { return last_ && pos_ == bytes_.size(); }
     bool endedInsidePiece() const { return !last_; }
-    int16_t code() const { return 0; }
+    [[nodiscard]] int16_t code() const { return 0; }
 
   private:
     std::string_view bytes_;

@@ -417,14 +417,17 @@ int16_t PrnFile::finish() {
 void PrnFile::abandon() {
     if (!active_) return;
     active_ = false;
-    file_.close();
-    out_->deleteFile(temporary_);
+    // Whatever stays of the temporary is removed by the next run.
+    (void)file_.close();
+    (void)out_->deleteFile(temporary_);
 }
 
 void PrnFile::discard() {
     if (!active_) return;
     abandon();
-    out_->deleteFile(path_);
+    // An earlier listing of the name goes too; one that cannot be deleted
+    // stays as it was, complete.
+    (void)out_->deleteFile(path_);
 }
 
 }  // namespace quotes

@@ -92,7 +92,8 @@ class PrnFile {
     ~PrnFile() { abandon(); }
 
     // At the issue header.
-    int16_t create(host::OutputFolders& out, std::string_view dosPath, PrnLayout layout);
+    [[nodiscard]] int16_t create(host::OutputFolders& out, std::string_view dosPath,
+                                 PrnLayout layout);
     bool isOpen() const { return active_; }
     // The listing's own name.
     const std::string& path() const { return path_; }
@@ -107,15 +108,15 @@ class PrnFile {
 
     // Writes out what is buffered and closes the file ahead of finish(): a
     // failure is kept for finish() to meet.
-    void closeAhead() { file_.close(); }
+    void closeAhead() { (void)file_.close(); }
     // The table is finished: the listing replaces one of the same name.
     // Returns 0, or the first failure (the earlier listing then stays).
-    int16_t finish();
+    [[nodiscard]] int16_t finish();
     // The issue failed: the new listing goes, an earlier one stays.
     void abandon();
     // After Esc: the new listing and an earlier one of the same name go.
     void discard();
-    int16_t failure() const { return file_.failure(); }
+    [[nodiscard]] int16_t failure() const { return file_.failure(); }
 
   private:
     host::OutputFolders* out_ = nullptr;

@@ -153,8 +153,8 @@ bool ProcessFiles(host::DosFs& fs, const RunOptions& options, const OutputPaths&
     // through them. One that cannot be held is left to the general way,
     // which reports what keeps it from use at its first file.
     host::OutputFolders folders(fs);
-    folders.hold(paths.tkrPath);
-    if (options.OutputPrn) folders.hold(paths.prnPath);
+    (void)folders.hold(paths.tkrPath);
+    if (options.OutputPrn) (void)folders.hold(paths.prnPath);
     TkrJournal journal;
     const bool processed =
         ReadAll(fs, options, paths, logFiles, tkrFiles, state, hooks, journal, folders);

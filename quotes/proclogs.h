@@ -65,7 +65,7 @@ struct IssueFiles {
 // At an issue header: the issue name, the new-file flag, and the issue's
 // files opened as the options ask. Returns false, with RunHalted set, when
 // a file could not be opened; every file is closed then.
-bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files);
+[[nodiscard]] bool OpenIssueFiles(Engine& engine, std::string_view header, IssueFiles& files);
 
 // The PRN layout the options choose.
 PrnLayout ChosenLayout(const RunOptions& options);
@@ -140,7 +140,7 @@ bool DecimalLineFits(std::string_view line);
 
 // A price line of the decimal form as a record; false when its word count
 // fits no layout (4, 5 or 6 words; 10 or 11 words).
-bool DecimalRecord(std::string_view line, QuoteRecord& record);
+[[nodiscard]] bool DecimalRecord(std::string_view line, QuoteRecord& record);
 
 // The listing line of a price line written straight from its text into
 // `out` (room for kPrnLineRoom characters), exactly as FormatPrnLine writes

@@ -30,19 +30,19 @@ CalendarDate CalendarOf(int32_t day);
 
 // The day number of a valid calendar date; false when the month or the day
 // does not exist (February 30, month 13).
-bool DayOf(const CalendarDate& date, int32_t& day);
+[[nodiscard]] bool DayOf(const CalendarDate& date, int32_t& day);
 
 // The date of a price line: month, day and year separated by "/" (or "-"),
 // the year with two digits (through the window) or four. Blanks around it
 // are allowed. False for anything else.
-bool QuoteDateDay(std::string_view text, int32_t& day);
+[[nodiscard]] bool QuoteDateDay(std::string_view text, int32_t& day);
 
 // The date as a price line prints it: M/DD/YY ("1/02/91"). False when the
 // year lies outside the window, where two digits cannot tell it.
-bool QuoteDateText(int32_t day, std::string& text);
+[[nodiscard]] bool QuoteDateText(int32_t day, std::string& text);
 
 // YYYY-MM-DD.
-bool IsoDateDay(std::string_view text, int32_t& day);
+[[nodiscard]] bool IsoDateDay(std::string_view text, int32_t& day);
 std::string IsoDate(int32_t day);
 
 // The spreadsheet serial number of a day (1900 date system): the day count

@@ -62,7 +62,7 @@ class StoreGate {
         host::DosFs::FolderLock lock;
     };
     // Locks the folder unless it is held already; `fresh` says it was not.
-    int16_t lock(const std::filesystem::path& host, std::string name, bool& fresh);
+    [[nodiscard]] int16_t lock(const std::filesystem::path& host, std::string name, bool& fresh);
 
     host::DosFs& fs_;
     std::vector<Held> held_;

@@ -69,13 +69,13 @@ int16_t TkrFile::open(host::OutputFolders& out, std::string_view dosPath, bool n
         if (code == 0 && !missing.empty()) file_.write(missing);
         if (code != 0) {
             // Nothing has been written out: the file is as it was.
-            file_.close();
+            (void)file_.close();
             if (recorded) journal.done(entry_);
             return code;
         }
     }
     if (code != 0) {
-        file_.close();
+        (void)file_.close();
         return code;
     }
     active_ = true;
@@ -103,7 +103,7 @@ int16_t TkrFile::freshStart(const std::array<std::string_view, 6>& lines, bool& 
         for (std::string_view line : lines) file_.writeLine(line);
         return 0;
     }
-    file_.close();
+    (void)file_.close();  // deleted next
     int16_t code = out_->deleteFile(temporary_);
     if (code != 0) {
         deleteFailed = true;

@@ -18,7 +18,7 @@ std::string TkrFileName(std::string_view tkrPath, std::string_view issueFile);
 
 // Whether anything of that name exists (any kind of directory entry), by the
 // file-existence service: 0 when it exists, else the code.
-int16_t EntryExists(host::DosFs& fs, std::string_view dosPath);
+[[nodiscard]] int16_t EntryExists(host::DosFs& fs, std::string_view dosPath);
 
 // One issue's TKR output, taken back whole when the issue does not finish.
 // A new file is written under its temporary name and gets its own name at
@@ -76,7 +76,7 @@ class TkrFile {
     // Writes out what is buffered and closes the file ahead of finish(), for
     // a writer that waits its turn to finish: a failure is kept for finish()
     // to meet, and abandon() opens an appended file again to cut it back.
-    void closeAhead() { file_.close(); }
+    void closeAhead() { (void)file_.close(); }
     // The issue's table is finished: a new file gets its name; the journal
     // entry of an existing one is done with, and released once the run has
     // made its files durable (TkrJournal::sync). Returns 0, or the first

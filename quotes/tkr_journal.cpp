@@ -84,7 +84,7 @@ int16_t CutBack(host::DosFs& fs, const std::string& path, uint64_t size, std::st
     if (code == host::dos::kFileNotFound) return 0;  // removed since: nothing to cut
     uint64_t now = 0;
     if (code == 0) code = file.size(now);
-    file.close();
+    (void)file.close();  // read only
     if (code == 0 && now > size) {
         // Opened for writing only to cut it: O_APPEND does not hinder that.
         code = fs.open(path, host::OpenMode::Append, file);

@@ -81,8 +81,8 @@ class TkrJournal {
 
   private:
     enum class Entry { Free, Open, Done };
-    int16_t syncLocked();
-    int16_t closeLocked();
+    [[nodiscard]] int16_t syncLocked();
+    [[nodiscard]] int16_t closeLocked();
 
     mutable std::mutex mutex_;
     host::OutputFolders* out_ = nullptr;

@@ -53,10 +53,10 @@ std::string IssueNamingProblem(std::string_view symbol, std::string_view fullNam
 // A price in the column form's ten columns: the whole number and the
 // hundredths as a fraction in lowest terms (113, 113 1/2, 113 37/100). False
 // when it needs more than ten characters.
-bool ColumnPriceText(int64_t hundredths, std::string& text);
+[[nodiscard]] bool ColumnPriceText(int64_t hundredths, std::string& text);
 // The same for a price of `units` of 10^-places (104375 of 3 is 104 3/8,
 // 110371 of 5 is 1 10371/100000, which does not fit).
-bool ColumnPriceText(int64_t units, int places, std::string& text);
+[[nodiscard]] bool ColumnPriceText(int64_t units, int places, std::string& text);
 
 // Whether a price of `units` of 10^-places goes into a price line of a
 // table in `form` as it is, without rounding.
@@ -64,27 +64,27 @@ bool PriceHeldExactly(int64_t units, int places, TableForm form);
 
 // The row's prices in whole hundredths when they are (110 of 3 decimals is
 // 11 hundredths); false when a price has a digit beyond them.
-bool HundredthsOf(const PriceRow& row, PriceRow& hundredths);
+[[nodiscard]] bool HundredthsOf(const PriceRow& row, PriceRow& hundredths);
 
 // The row as a column-form price line: date in columns 1-9, the volume with
 // thousands commas in 10-21, high, low and close in 25-34, 37-46 and 49-58.
 // False when a price does not fit its columns, a price is negative or above
 // kLargestPrice, the volume has more than nine digits or the date lies outside the two-digit years'
 // window.
-bool ColumnPriceLine(const PriceRow& row, std::string& line);
+[[nodiscard]] bool ColumnPriceLine(const PriceRow& row, std::string& line);
 
 // The row as a decimal-form price line of ten words (1/02/91 1234500 113.50
 // 111.75 112.88). A price with a third decimal keeps it (117.125): the
 // parser reads three decimals of a price below 10000 exactly. False when a
 // price is out of range or needs more, the volume has more than nine digits
 // or the date lies outside the window.
-bool DecimalPriceLine(const PriceRow& row, std::string& line);
+[[nodiscard]] bool DecimalPriceLine(const PriceRow& row, std::string& line);
 
 // The row's line in a table now in `form`: a column-form table keeps the
 // column form while the row fits it and switches (`form` becomes Decimal)
 // at the first row that does not. False when the row fits neither (a price
 // with a digit beyond the hundredths that no fraction of ten columns holds
 // fits no decimal-form line either).
-bool PriceLineFor(const PriceRow& row, TableForm& form, std::string& line);
+[[nodiscard]] bool PriceLineFor(const PriceRow& row, TableForm& form, std::string& line);
 
 }  // namespace quotes

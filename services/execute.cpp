@@ -176,8 +176,8 @@ void RunSwapped(host::Machine& machine, ShellState& state, std::string_view prog
     }
     host::DosFs& fs = machine.fs();
     const int drive = fs.currentDrive();
-    std::string dir;
-    fs.currentDirectory(0, dir);
+    std::string dir;  // the root when the current directory cannot be told
+    (void)fs.currentDirectory(0, dir);
 
     host::ChildRun run;
     run.commandLine = HostCommandLine(fs, TailText(commandTail));
@@ -196,8 +196,10 @@ void RunSwapped(host::Machine& machine, ShellState& state, std::string_view prog
         result = child.started ? 0 : ExecError(child.error);
     }
 
-    fs.setCurrentDrive(drive);
-    fs.changeDirectory("\\" + dir);
+    // Back where the program was; a folder gone meanwhile leaves the drive's
+    // current directory as the child found it, as DOS would.
+    (void)fs.setCurrentDrive(drive);
+    (void)fs.changeDirectory("\\" + dir);
     state.markerActive = false;
     state.swapFile.clear();
 }

@@ -109,7 +109,7 @@ void mhdir(host::DosFs& fs, int16_t operation, int16_t& drive, std::string& path
         }
         case 2:
             // DOS selects only a drive that exists, and says nothing otherwise.
-            if (driveNumber != 0) fs.setCurrentDrive(driveNumber);
+            if (driveNumber != 0) (void)fs.setCurrentDrive(driveNumber);
             result = dosPath.empty() ? dos::kOk : fs.changeDirectory(dosPath);
             break;
         case 3:

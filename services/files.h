@@ -79,8 +79,8 @@ void DosVersion(host::DosFs& fs, int16_t& major, int16_t& minor);
 // The check that runs before the program starts: below DOS 3.0 it writes
 // "DOS 3.00 or later required", a bell, CR and LF to `out` and returns the
 // exit code 1; otherwise it returns 0 and writes nothing.
-int16_t CheckDosVersion(int16_t major, int16_t minor, std::ostream& out);
-int16_t CheckDosVersion(host::DosFs& fs, std::ostream& out);
+[[nodiscard]] int16_t CheckDosVersion(int16_t major, int16_t minor, std::ostream& out);
+[[nodiscard]] int16_t CheckDosVersion(host::DosFs& fs, std::ostream& out);
 
 // The same services on the machine's file system.
 inline void FindFile(host::Machine& m, int16_t& attributeMask, std::string& timeText,
@@ -115,7 +115,7 @@ inline void ProgramPath(host::Machine& m, std::string& buffer, int16_t& length) 
 inline void DosVersion(host::Machine& m, int16_t& major, int16_t& minor) {
     DosVersion(m.fs(), major, minor);
 }
-inline int16_t CheckDosVersion(host::Machine& m, std::ostream& out) {
+[[nodiscard]] inline int16_t CheckDosVersion(host::Machine& m, std::ostream& out) {
     return CheckDosVersion(m.fs(), out);
 }
 

@@ -53,12 +53,13 @@ class LineStore {
     // Memory not given to any store.
     int32_t freeMemory() const { return freeMemory_; }
 
-    int16_t create(int16_t store, int32_t& budget, int16_t highest);
-    int16_t release(int16_t store);
-    int16_t releaseAll();
-    int16_t empty(int16_t store);
-    int16_t put(int16_t store, int16_t index, std::string_view text);
-    int16_t get(int16_t& length, int16_t store, int16_t index, std::string& buffer) const;
+    [[nodiscard]] int16_t create(int16_t store, int32_t& budget, int16_t highest);
+    [[nodiscard]] int16_t release(int16_t store);
+    [[nodiscard]] int16_t releaseAll();
+    [[nodiscard]] int16_t empty(int16_t store);
+    [[nodiscard]] int16_t put(int16_t store, int16_t index, std::string_view text);
+    [[nodiscard]] int16_t get(int16_t& length, int16_t store, int16_t index,
+                              std::string& buffer) const;
 
   private:
     struct Store {

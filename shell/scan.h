@@ -11,7 +11,7 @@ struct Program;
 // Reads the LOG, TKR and PRN lists from logPath, tkrPath and prnPath, in that
 // order. Returns false, with DirRetry set, when the user chose to retry an
 // unreadable directory (the main screen then starts again).
-bool LoadPanels(Program& p);
+[[nodiscard]] bool LoadPanels(Program& p);
 
 // One directory search into the scan buffer: count receives the number of
 // names (at most MaxFiles), sorted. An unreadable directory asks the user and

@@ -16,12 +16,12 @@ namespace io {
 void TextColours(Program& p);
 
 // mhdir operation 2: selects the drive (1 = A), then changes to the directory.
-int16_t ChangeDirectory(Program& p, int16_t drive, const std::string& path);
+[[nodiscard]] int16_t ChangeDirectory(Program& p, int16_t drive, const std::string& path);
 // One step of a directory search: mode 1 finds the first entry of the pattern
 // with the attribute mask, mode 2 the next. `name` receives the name (without
 // the NUL padding). Returns the result code.
-int16_t FindFile(Program& p, const std::string& pattern, int16_t attrMask, int16_t mode,
-                 std::string& name);
+[[nodiscard]] int16_t FindFile(Program& p, const std::string& pattern, int16_t attrMask,
+                               int16_t mode, std::string& name);
 
 }  // namespace io
 

@@ -28,7 +28,7 @@ void FindHomeDirectory(host::Machine& machine, StartupValues& startup);
 
 // The attribute of row 4, column 15 as the program found the screen; 07h where
 // the screen cannot be read back.
-int16_t StartAttribute(host::Machine& machine);
+[[nodiscard]] int16_t StartAttribute(host::Machine& machine);
 
 // Clears the screen in startAttribute, puts a visible cursor top left and ends
 // the program with exit code 0. Does not return.

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 int32_t Day(int y, int m, int d) {
     int32_t day = 0;
-    quotes::DayOf({y, m, d}, day);
+    EXPECT_TRUE(quotes::DayOf({y, m, d}, day)) << y << "-" << m << "-" << d;
     return day;
 }
 

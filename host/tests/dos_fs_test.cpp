@@ -438,17 +438,17 @@ TEST_F(DosFsTest, CreatesWithTheGivenNameOrTheExistingMatch) {
     File f;
     ASSERT_EQ(fs_.open("C:\\TKR.CFG", OpenMode::CreateTruncate, f), 0);
     ASSERT_EQ(f.write("new", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(c_.read("tkr.cfg"), "new");
     EXPECT_EQ(List("C:\\*.*"), std::vector<std::string>{"TKR.CFG"});  // no second file
 
     mode_t old = ::umask(022);
     ASSERT_EQ(fs_.open("C:\\NewFile.Prn", OpenMode::Append, f), 0);
     ASSERT_EQ(f.write("1\r\n", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     ASSERT_EQ(fs_.open("C:\\NEWFILE.PRN", OpenMode::Append, f), 0);
     ASSERT_EQ(f.write("2\r\n", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     ::umask(old);
     EXPECT_EQ(c_.read("NewFile.Prn"), "1\r\n2\r\n");
     struct stat st;
@@ -656,7 +656,7 @@ TEST_F(KeptListingTest, CaseTwinsFollowTheRuleAsTheyComeAndGo) {
     // And the same through DosFs's own calls.
     File f;
     ASSERT_EQ(fs_.open("C:\\TKR\\Acme.Tkr", OpenMode::Append, f), 0);  // the existing match
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(List("C:\\TKR\\*.*"), std::vector<std::string>{"ACME.TKR"});
     EXPECT_EQ(fs_.deleteFile("C:\\TKR\\ACME.TKR"), 0);
     EXPECT_FALSE(c_.exists("TKR/acme.tkr"));
@@ -673,7 +673,7 @@ TEST_F(KeptListingTest, AliasesStayAsAFreshListingGivesThem) {
     File f;
     // New files with valid names move no alias.
     ASSERT_EQ(fs_.open("C:\\LOG\\NEW.LOG", OpenMode::CreateTruncate, f), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(List("C:\\LOG\\*.*"),
               (std::vector<std::string>{"NEW.LOG", "LONGFI~1.LOG", "LONGFI~2.LOG"}));
     ExpectAsFresh("C:\\LOG", names);
@@ -702,7 +702,7 @@ TEST_F(KeptListingTest, AliasesStayAsAFreshListingGivesThem) {
     ExpectAsFresh("C:\\LOG", names);
     ASSERT_EQ(fs_.open("C:\\LOG\\longfile-b.log", OpenMode::CreateTruncate, f), 0);
     ASSERT_EQ(f.write("b", 1), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~1.LOG"), "b");
     EXPECT_EQ(ReadAll("C:\\LOG\\LONGFI~3.LOG"), "name");
     ExpectAsFresh("C:\\LOG", names);
@@ -740,17 +740,17 @@ TEST_F(KeptListingTest, AnswersAsFreshThroughAnyMixOfChanges) {
                 fs::create_directory(dir / a, ec);
                 break;
             case 4:
-                if (fs_.open(dosA, OpenMode::CreateTruncate, f) == 0) f.write("dos", 3);
-                f.close();
+                if (fs_.open(dosA, OpenMode::CreateTruncate, f) == 0) (void)f.write("dos", 3);
+                EXPECT_EQ(f.close(), 0);
                 break;
             case 5:
-                fs_.deleteFile(dosA);
+                (void)fs_.deleteFile(dosA);
                 break;
             case 6:
-                fs_.renameFile(dosA, dosB);
+                (void)fs_.renameFile(dosA, dosB);
                 break;
             case 7:
-                fs_.makeDirectory(dosA);
+                (void)fs_.makeDirectory(dosA);
                 break;
             case 8:
                 InAnotherProcess([&] { fs::remove_all(dir / a); });

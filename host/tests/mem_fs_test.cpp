@@ -57,10 +57,10 @@ TEST_F(MemFsTest, FilesFoldersAndAliasesAsOnTheHost) {
     File f;
     ASSERT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::Append, f), 0);
     ASSERT_EQ(f.write("x\r\n", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     ASSERT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::Append, f), 0);
     ASSERT_EQ(f.write("y\r\n", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(dos_.open("C:\\TKR\\IBM.TKR", OpenMode::CreateNew, f), dos::kAccessDenied);
     std::string content;
     ASSERT_TRUE(mem_.getFile("/mem/data/TKR/IBM.TKR", content));
@@ -94,7 +94,7 @@ TEST_F(MemFsTest, LocksAndAFullDisk) {
     EXPECT_EQ(f.write("x", 1), dos::kDiskFull);
     EXPECT_EQ(f.truncate(4), 0);
     EXPECT_EQ(f.write("abc", 3), 0);
-    f.close();
+    EXPECT_EQ(f.close(), 0);
     std::string content;
     ASSERT_TRUE(mem_.getFile("/mem/data/TKR/A.TKR", content));
     EXPECT_EQ(content, "0123abc");  // appends go to the end, as O_APPEND does

@@ -81,7 +81,7 @@ TEST(OutputFolders, EachFileCallIsTheHostCallItNeeds) {
              if (int16_t code = out.open("C:\\TKR\\PRIOR.PR$", OpenMode::CreateNew, file)) {
                  return code;
              }
-             file.close();
+             EXPECT_EQ(file.close(), 0);
              return out.replaceOutput("C:\\TKR\\PRIOR.PR$", "C:\\TKR\\PRIOR.PRN");
          },
          0, 3},

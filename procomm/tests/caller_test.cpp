@@ -84,7 +84,7 @@ class CallerTest : public ::testing::Test {
 
     std::string currentDirectory() {
         std::string dir;
-        fsys().currentDirectory(0, dir);
+        EXPECT_EQ(fsys().currentDirectory(0, dir), 0);
         return std::string(1, char('A' + fsys().currentDrive() - 1)) + ":\\" + dir;
     }
 

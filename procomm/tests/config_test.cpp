@@ -100,7 +100,7 @@ TEST(ParseConfig, GarbageAndHugeValuesDoNotBreakTheReader) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) & 0xFF);
     Config g;
-    ParseConfig(binary, g, bad);  // any outcome but a crash is fine
+    (void)ParseConfig(binary, g, bad);  // any outcome but a crash is fine
 
     // An unterminated quote swallows the rest: too few items.
     EXPECT_FALSE(ParseConfig("\"C:\\LOG\\,b,c,d,1,f,g,h,i,j", g, bad));

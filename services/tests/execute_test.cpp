@@ -149,7 +149,7 @@ TEST_F(ExecuteTest, ARunAsTheLauncherMakesIt) {
     EXPECT_FALSE(backend().suspended());
     // The directory is as before, no swap file is left, the marker is used up.
     std::string dir;
-    fsys.currentDirectory(0, dir);
+    EXPECT_EQ(fsys.currentDirectory(0, dir), 0);
     EXPECT_EQ(fsys.currentDrive(), 3);
     EXPECT_EQ(dir, "WP51");
     EXPECT_FALSE(dir_.exists("data dir$x/WP51/tkrtmp.$$$"));

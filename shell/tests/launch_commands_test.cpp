@@ -39,7 +39,7 @@ struct LaunchSession : Session {
     }
     std::string currentDirectory() {
         std::string dir;
-        machine->fs().currentDirectory(0, dir);
+        EXPECT_EQ(machine->fs().currentDirectory(0, dir), 0);
         return std::string(1, char('A' + machine->fs().currentDrive() - 1)) + ":\\" + dir;
     }
     std::string in(const std::string& rel) { return (fs::canonical(folder.path()) / rel).string(); }

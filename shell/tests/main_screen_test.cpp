@@ -87,7 +87,7 @@ TEST(ResetDefaults, MakesHomeDirTheCurrentDriveAndDirectory) {
         ResetDefaults(*s.program);
         std::string dir;
         EXPECT_EQ(s.machine->fs().currentDrive(), k.drive) << k.home;
-        s.machine->fs().currentDirectory(0, dir);
+        EXPECT_EQ(s.machine->fs().currentDirectory(0, dir), 0);
         EXPECT_EQ(dir, k.dir) << k.home;
         EXPECT_TRUE(s.backend->sounds().empty()) << k.home;
     }
