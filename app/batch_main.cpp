@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/batch_tool.h"
+#include "app/main_guard.h"
 #include "host/settings.h"
 
 namespace {
@@ -39,7 +40,10 @@ double MonotonicSeconds() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program, run by main under GuardedMain.
+int Main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     app::BatchEnvironment env;
@@ -59,4 +63,10 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     for (int sig : app::kBatchEndingSignals) sigaction(sig, &action, nullptr);
     return app::RunBatch(args, std::cout, std::cerr, env);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app::GuardedMain("tally-batch", std::cerr, [&] { return Main(argc, argv); });
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit.h"
 #include "host/settings.h"
 
 namespace app {
@@ -34,11 +35,11 @@ struct BatchEnvironment {
 };
 
 // Exit codes.
-inline constexpr int kBatchOk = 0;
-inline constexpr int kBatchFileError = 1;  // a file could not be read or written
-inline constexpr int kBatchRefused = 2;    // a refused choice or a usage error
+inline constexpr int kBatchOk = host::kExitOk;
+inline constexpr int kBatchFileError = host::kExitFailure;  // a file could not be read or written
+inline constexpr int kBatchRefused = host::kExitUsage;      // a refused choice or a usage error
 // After signal N: 128 + N.
-inline constexpr int BatchSignalExit(int sig) { return 128 + sig; }
+inline constexpr int BatchSignalExit(int sig) { return host::ExitAfterSignal(sig); }
 
 // The signals that end the tool, the run stopped as after Esc.
 inline constexpr int kBatchEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};

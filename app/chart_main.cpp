@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/chart_tool.h"
+#include "app/main_guard.h"
 #include "app/version.h"
 #include "host/terminal.h"
 
@@ -21,7 +22,10 @@ void OnEndingSignal(int sig) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program, run by main under GuardedMain.
+int Main(int argc, char** argv) {
     app::ChartEnvironment env;
     env.interrupted = &g_signal;
     struct sigaction action {};
@@ -46,4 +50,10 @@ int main(int argc, char** argv) {
     env.version = std::string(app::kVersion);
     return app::RunChart(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                          env);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app::GuardedMain("tally-chart", std::cerr, [&] { return Main(argc, argv); });
 }

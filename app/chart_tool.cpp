@@ -176,7 +176,7 @@ int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // A signal meanwhile: nothing is written, as the runs stop.
     if (const int sig = env.interrupted != nullptr ? *env.interrupted : 0; sig != 0) {
         err << kProgram << ": stopped by signal " << sig << "; nothing written\n";
-        return 128 + sig;
+        return host::ExitAfterSignal(sig);
     }
     if (parsed.svg == "-") {
         out << chart::DrawSvgChart(data, parsed.svgSize);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/terminal_chart.h"
+#include "host/exit.h"
 
 namespace app {
 
@@ -26,10 +27,10 @@ struct ChartEnvironment {
 };
 
 // Exit codes.
-inline constexpr int kChartOk = 0;
-inline constexpr int kChartFileError = 1;  // a file could not be read or written
-inline constexpr int kChartUsage = 2;      // a usage error
-inline constexpr int kChartNothing = 3;    // no price to draw in the files and dates given
+inline constexpr int kChartOk = host::kExitOk;
+inline constexpr int kChartFileError = host::kExitFailure;  // a file could not be read or written
+inline constexpr int kChartUsage = host::kExitUsage;        // a usage error
+inline constexpr int kChartNothing = 3;  // no price to draw in the files and dates given
 // 128 + N: stopped by signal N before anything was written.
 inline constexpr int kChartEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_guard.h"
 #include "app/mmm34_args.h"
 #include "modem/calendar.h"
 #include "modem/quotes_service.h"
@@ -39,7 +40,10 @@ int Exit(modem::SessionEnd end) { return end == modem::SessionEnd::Refused ? 3 :
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program, run by main under GuardedMain.
+int Main(int argc, char** argv) {
     app::ServiceArgs parsed;
     parsed.options.latestDay = modem::LatestTradingDayBefore(Today());
     const char* password = std::getenv(modem::kServicePasswordVariable);
@@ -75,4 +79,10 @@ int main(int argc, char** argv) {
     const int code = Exit(modem::ServeSession(c, c, options));
     ::close(c);
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app::GuardedMain("tally-mmm34", std::cerr, [&] { return Main(argc, argv); });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_guard.h"
 #include "app/procomm_args.h"
 #include "host/settings.h"
 #include "modem/runner.h"
@@ -59,7 +60,10 @@ std::filesystem::path ServiceProgram() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program, run by main under GuardedMain.
+int Main(int argc, char** argv) {
     modem::RunnerOptions options;
     if (const auto code =
             app::ParseProcommArgs({argv + 1, argv + argc}, options, std::cout, std::cerr)) {
@@ -90,4 +94,10 @@ int main(int argc, char** argv) {
         code = modem::RunScript(options, env, *view, std::cerr);
     }
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app::GuardedMain("tally-procomm", std::cerr, [&] { return Main(argc, argv); });
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/exit.h"
+
 namespace app {
 
 struct TallyArgs {
@@ -30,6 +32,6 @@ std::string TallyUsage();
 // Exit code of a usage error, as in the other programs. (2 is also the code
 // of a program that cannot be brought back after a child program, which
 // cannot happen here: nothing is swapped out.)
-inline constexpr int kTallyUsageError = 2;
+inline constexpr int kTallyUsageError = host::kExitUsage;
 
 }  // namespace app

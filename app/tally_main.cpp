@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/main_guard.h"
 #include "app/tally_args.h"
 #include "app/version.h"
 #include "host/dos_fs.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int kNoTerminal = 3;
-
 // Why the terminal cannot be used, or nothing when it can.
 const char* TerminalProblem() {
     if (::isatty(STDIN_FILENO) != 1) return "standard input is not a terminal";
@@ -38,15 +37,18 @@ const char* TerminalProblem() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program, run by main under GuardedMain.
+int Main(int argc, char** argv) {
     const app::TallyArgs args = app::ParseTallyArgs({argv + 1, argv + argc});
     if (args.help) {
         std::cout << app::TallyUsage();
-        return 0;
+        return host::kExitOk;
     }
     if (args.version) {
         std::cout << "tally " << app::kVersion << '\n';
-        return 0;
+        return host::kExitOk;
     }
     if (!args.error.empty()) {
         std::cerr << "tally: " << args.error << "\nTry 'tally --help' for more information.\n";
@@ -55,20 +57,20 @@ int main(int argc, char** argv) {
 
     if (const char* problem = TerminalProblem()) {
         std::cerr << "TALLY needs a full-screen terminal: " << problem << ".\n";
-        return kNoTerminal;
+        return host::kExitNoTerminal;
     }
 
     host::Settings settings = host::Settings::FromEnvironment();
     if (args.dataFolder) settings.dataFolder = std::filesystem::absolute(*args.dataFolder);
     if (std::string problem; !host::PrepareDataFolder(settings.dataFolder, problem)) {
         std::cerr << "tally: data folder: " << problem << '\n';
-        return 1;
+        return host::kExitFailure;
     }
     // The start-up letters are looked for in what the long options left.
     std::vector<const char*> letters{argv[0]};
     for (const std::string& a : args.letters) letters.push_back(a.c_str());
 
-    int exitCode = 0;
+    int exitCode = host::kExitOk;
     std::string message;
     auto fs = host::MakeDosFs(settings);
     if (int code = services::CheckDosVersion(*fs, std::cout); code != 0) return code;
@@ -83,14 +85,20 @@ int main(int argc, char** argv) {
             exitCode = end.exitCode;
             message = end.message;
         } catch (const std::exception& e) {
-            exitCode = 1;
+            exitCode = host::kExitFailure;
             message = std::string("TALLY stopped: ") + e.what();
         }
         // The machine goes out of scope here: the terminal is restored.
     } catch (const std::exception& e) {
         std::cerr << "TALLY cannot start: " << e.what() << '\n';
-        return 1;
+        return host::kExitFailure;
     }
     if (!message.empty()) std::cerr << message << '\n';
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app::GuardedMain("tally", std::cerr, [&] { return Main(argc, argv); });
 }

@@ -154,8 +154,9 @@ void Machine::present() { backend_->present(screen_); }
 
 void Machine::endIfSignalled() const {
     if (const int sig = endingSignal(); sig != 0) {
-        throw EndProgram{128 + sig, std::string("TALLY stopped by signal ") + std::to_string(sig) +
-                                        " (" + ::strsignal(sig) + ")."};
+        throw EndProgram{ExitAfterSignal(sig), std::string("TALLY stopped by signal ") +
+                                                   std::to_string(sig) + " (" + ::strsignal(sig) +
+                                                   ")."};
     }
 }
 

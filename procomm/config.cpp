@@ -98,7 +98,7 @@ void WriteLineAtCursor(host::Machine& machine, const std::string& text) {
     float seconds = 2;
     std::string key;
     console::WAITASEC(machine, seconds, key);
-    throw host::EndProgram{1, first + (second.empty() ? "" : "\n" + second)};
+    throw host::EndProgram{host::kExitFailure, first + (second.empty() ? "" : "\n" + second)};
 }
 
 const char kIncorrect[] = "Configuration file contains incorrect information.";

@@ -148,7 +148,7 @@ void IssueWriter::take(const Report& r) {
         case Report::DriveFailed:
             e_.state.RunHalted = true;
             if (e_.hooks.DriveNotResponding(r.path, r.code) == DriveAnswer::Abort) {
-                throw host::EndProgram{0, {}};
+                throw host::EndProgram{host::kExitOk, {}};
             }
             break;
         case Report::Beep:

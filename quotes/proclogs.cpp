@@ -36,7 +36,7 @@ void OpenFailed(Engine& engine, IssueFiles& files, std::string_view path, int16_
     engine.state.RunHalted = true;
     if (IsDriveFailure(code)) {
         if (engine.hooks.DriveNotResponding(path, code) == DriveAnswer::Abort) {
-            throw host::EndProgram{0, {}};
+            throw host::EndProgram{host::kExitOk, {}};
         }
         return;
     }

@@ -86,7 +86,7 @@ void ScanDirectory(Program& p, const std::string& pattern, int16_t& count, int16
     const std::string message =
         "Error" + console::ConsoleNumber(result) + " returned by directory routine.";
     p.ui.Print(message);
-    throw host::EndProgram{1, message};
+    throw host::EndProgram{host::kExitFailure, message};
 }
 
 bool LoadPanels(Program& p) {

@@ -89,7 +89,7 @@ void Shutdown(host::Machine& machine, int16_t startAttribute) {
     cursor.visible = true;
     machine.screen().touch();
     machine.present();
-    throw host::EndProgram{0, {}};
+    throw host::EndProgram{host::kExitOk, {}};
 }
 
 void Shutdown(Program& program) { Shutdown(program.machine, program.startup.startAttribute); }
