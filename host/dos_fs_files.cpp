@@ -178,8 +178,10 @@ bool LineReader::fill() {
 }
 
 bool LineReader::next(std::string& line) {
-    // The usual line: its line end is in the buffer already, within the cap.
-    // What the loop below does with it in two rounds, in one.
+    // The usual line: its line end is in the buffer already, within the cap,
+    // and it is taken in one search. The loop below handles the rest: a line
+    // that runs past the buffer (read further), past the cap (cut) or to the
+    // end of the file without a line end.
     if (pos_ < len_) {
         const char* start = buf_.data() + pos_;
         const void* lf = std::memchr(start, '\n', std::min(maxLine_, len_ - pos_));
