@@ -118,10 +118,12 @@ int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostre
 }
 
 ListingWriter::ListingWriter(std::optional<std::filesystem::path> xlsxDir,
-                             std::optional<std::filesystem::path> csvDir, std::ostream& err)
+                             std::optional<std::filesystem::path> csvDir, std::ostream& err,
+                             std::ostream* out)
     : xlsxDir_(std::move(xlsxDir)),
       csvDir_(std::move(csvDir)),
       err_(err),
+      out_(out),
       collector_([this](quotes::IssueHistory&& issue) { write(issue); }) {}
 
 void ListingWriter::write(const quotes::IssueHistory& issue) {
@@ -134,7 +136,16 @@ void ListingWriter::write(const quotes::IssueHistory& issue) {
             ++failures_;
         }
     }
-    if (csvDir_) {
+    if (csvDir_ && *csvDir_ == "-") {
+        if (out_ != nullptr && toOut_++ == 0) {
+            *out_ << exchange::CsvListing(exchange::ListingRows(issue));
+            written_.emplace_back("-");
+        } else {
+            err_ << kProgram << ": --csv -: the listing of " << issue.fileName
+                 << " not written: standard output takes the listing of one issue\n";
+            ++failures_;
+        }
+    } else if (csvDir_) {
         if (exchange::WriteCsvListing(issue, *csvDir_, error)) {
             written_.push_back(exchange::ListingFile(issue, *csvDir_, "csv").string());
         } else {

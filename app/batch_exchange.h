@@ -40,8 +40,11 @@ int Tidy(const std::vector<std::filesystem::path>& files, bool check, std::ostre
 // finished (an issue discarded after Esc writes none).
 class ListingWriter {
   public:
+    // A `csvDir` of "-" writes the CSV listing to `out` instead: of one issue
+    // only (a second is refused, as a failure).
     ListingWriter(std::optional<std::filesystem::path> xlsxDir,
-                  std::optional<std::filesystem::path> csvDir, std::ostream& err);
+                  std::optional<std::filesystem::path> csvDir, std::ostream& err,
+                  std::ostream* out = nullptr);
 
     quotes::HistoryCollector& collector() { return collector_; }
     int failures() const { return failures_; }
@@ -53,6 +56,8 @@ class ListingWriter {
 
     std::optional<std::filesystem::path> xlsxDir_, csvDir_;
     std::ostream& err_;
+    std::ostream* out_;
+    int toOut_ = 0;  // CSV listings written to `out_`
     quotes::HistoryCollector collector_;
     int failures_ = 0;
     std::vector<std::string> written_;

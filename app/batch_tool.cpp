@@ -195,7 +195,9 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
         ->check(OneOf({"text", "json"}, "summary form"));
     cli->add_option("--xlsx", a.xlsxDir, "Also write each issue's listing as DIR/ISSUE.xlsx")
         ->type_name("DIR");
-    cli->add_option("--csv", a.csvDir, "Also write each issue's listing as DIR/ISSUE.csv")
+    cli->add_option("--csv", a.csvDir,
+                    "Also write each issue's listing as DIR/ISSUE.csv (-: the listing of one "
+                    "issue to standard output, the score card to standard error)")
         ->type_name("DIR");
     cli->add_option("--import-csv", a.importCsv,
                     "Append a CSV download (or each in a folder) to its TKR file")
@@ -403,7 +405,7 @@ std::optional<int> ParseBatchArgs(const std::vector<std::string>& args, std::ost
     absolute(parsed.prnDir);
     absolute(parsed.dataFolder);
     absolute(parsed.xlsxDir);
-    absolute(parsed.csvDir);
+    if (parsed.csvDir != fs::path("-")) absolute(parsed.csvDir);        // - : standard output
     if (parsed.importCsv != fs::path("-")) absolute(parsed.importCsv);  // - : standard input
     return std::nullopt;
 }
@@ -449,7 +451,8 @@ std::optional<int> ChooseOptions(const BatchArgs& parsed, const std::vector<fs::
         return kBatchRefused;
     }
     if (!FolderUsable(parsed.tkrDir, err) || !FolderUsable(parsed.prnDir, err) ||
-        !FolderUsable(parsed.xlsxDir, err) || !FolderUsable(parsed.csvDir, err)) {
+        !FolderUsable(parsed.xlsxDir, err) ||
+        (parsed.csvDir != fs::path("-") && !FolderUsable(parsed.csvDir, err))) {
         return kBatchFileError;
     }
     return std::nullopt;
@@ -572,7 +575,7 @@ void RunInputs(const BatchDrives& drives, const RunOptions& options,
 bool TakeListingFolders(const BatchArgs& parsed, host::DosFs& dos, const OutputPaths& paths,
                         quotes::StoreGate& listingGate, std::ostream& err) {
     for (const auto* dir : {&parsed.xlsxDir, &parsed.csvDir}) {
-        if (!*dir || IsRunFolder(dos, paths, **dir)) continue;
+        if (!*dir || **dir == "-" || IsRunFolder(dos, paths, **dir)) continue;
         std::string failed;
         if (int16_t code = listingGate.takeHostFolder(**dir, failed); code != 0) {
             err << kProgram << ": "
@@ -679,7 +682,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (listings && !TakeListingFolders(parsed, *dos, paths, listingGate, err)) {
         return kBatchFileError;
     }
-    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err);
+    // A listing on standard output has it to itself: the score card and the
+    // summary go to standard error then.
+    const bool csvToOut = parsed.csvDir == fs::path("-");
+    ListingWriter listingWriter(parsed.xlsxDir, parsed.csvDir, err, &out);
     if (listings) hooks.listTo(listingWriter);
     RunState state;
     const double start = env.secondsSinceMidnight ? env.secondsSinceMidnight() : 0.0;
@@ -688,7 +694,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     hooks.finish();
 
     return ReportRun(parsed, env, state, quotes::ElapsedSeconds(start, end), hooks, listingWriter,
-                     out, err);
+                     csvToOut ? err : out, err);
 }
 
 }  // namespace app

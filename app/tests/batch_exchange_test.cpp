@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -210,6 +211,34 @@ TEST_F(BatchExchangeTest, AStoppedIssueLeavesNothingInTheListings) {
     EXPECT_EQ(bbb, before["tkr"]["BBB.TKR"] + Price(3, "5") + "\r\n");
     EXPECT_EQ(tmp_.read("lists/BBB.csv"),
               "Date,Volume,High,Low,Close\r\n1991-01-03,1000,2.00,1.00,5.00\r\n");
+}
+
+// "--csv -" writes the listing of one issue to standard output, alone: the
+// score card or the summary goes to standard error; a second issue's
+// listing is refused.
+TEST_F(BatchExchangeTest, ACsvListingOnStandardOutput) {
+    ASSERT_EQ(run({"--import-csv", "down/aapl.csv", "--issue", "AAPL", "--tkr-dir", "tkr"}),
+              kBatchOk)
+        << err_.str();
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"--no-tkr", "--csv", "-", "tkr/AAPL.TKR"};
+        if (json) args.insert(args.begin(), "--summary=json");
+        ASSERT_EQ(run(args), kBatchOk) << err_.str();
+        EXPECT_EQ(out_.str(),
+                  "Date,Volume,High,Low,Close\r\n2024-03-14,60000000,172.50,170.01,171.13\r\n"
+                  "2024-03-15,121000000,172.62,170.25,172.62\r\n");
+        EXPECT_NE(err_.str().find(json ? "\"listings\":[\"-\"]" : "Issues 1  Files 1"),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_FALSE(fs::exists(tmp_.path() / "-"));
+    }
+    ASSERT_EQ(run({"--import-csv", "down/aapl.csv", "--issue", "MSFT", "--tkr-dir", "tkr"}),
+              kBatchOk);
+    EXPECT_EQ(run({"--no-tkr", "--csv", "-", "tkr/AAPL.TKR", "tkr/MSFT.TKR"}), kBatchFileError);
+    const std::string listed = out_.str();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3) << listed;
+    EXPECT_NE(err_.str().find("--csv -: the listing of MSFT not written"), std::string::npos)
+        << err_.str();
 }
 
 }  // namespace
