@@ -104,8 +104,8 @@ inline bool HoldsByte(std::string_view line, char c) {
     constexpr size_t kStep = 8;
 #endif
     if (n < kStep) return line.find(c) != std::string_view::npos;
-    // Steps from the start; the last one is moved back to end at the line's
-    // end, so it may overlap the one before, and no byte past the line is read.
+        // Steps from the start; the last one is moved back to end at the line's
+        // end, so it may overlap the one before, and no byte past the line is read.
 #if defined(__SSE2__)
     const __m128i pattern = _mm_set1_epi8(c);
     __m128i found = _mm_setzero_si128();
