@@ -78,22 +78,66 @@ std::string HostName(const host::DosFs& dos, const fs::path& folder, const std::
     return folder.string();
 }
 
-// Appends the lines to the TKR file (a new one begins with `header`) through
-// the folder's journal, then makes them durable; the file is left as it was
-// when anything fails or `stop` says so.
-bool AppendLines(host::DosFs& dos, quotes::StoreGate& gate, const std::string& dosPath,
-                 const std::vector<std::string>* header, const std::vector<std::string>& lines,
-                 const std::function<bool()>& stop, ImportResult& result) {
-    host::OutputFolders out(dos);
+// The TKR folder of an import as drive C:, taken through the store's gate,
+// with the output folders and the journal the imports of one call share:
+// what they appended is made durable once, at commit().
+struct Store {
+    explicit Store(const fs::path& tkrFolder)
+        : folder(tkrFolder), dos({{'C', tkrFolder}}), gate(dos), out(dos) {}
+    fs::path folder;
+    host::DosFs dos;
+    quotes::StoreGate gate;
+    host::OutputFolders out;
     quotes::TkrJournal journal;
+    bool taken = false;
+    int16_t refusal = 0;  // of the take, once tried
+    std::string refusedPath;
+
+    // Takes the folder (once): a run that died there is rolled back first.
+    // An error message when it cannot be taken.
+    std::string take() {
+        if (!taken) {
+            taken = true;
+            refusal = gate.take("C:\\", refusedPath);
+        }
+        if (refusal == 0) return {};
+        return refusal == host::dos::kSharingViolation
+                   ? folder.string() + ": another run is using the folder"
+                   : HostName(dos, folder, refusedPath) + ": cannot be put back after a run " +
+                         "that died (" + host::SystemErrorText(refusal) + ")";
+    }
+    // Makes what was written durable and lets the journal go; an error
+    // message when that fails.
+    std::string commit() {
+        if (!taken || refusal != 0) return {};
+        std::string failed;
+        if (int16_t code = gate.sync(failed)) {
+            return HostName(dos, folder, failed) + ": cannot be made durable (" +
+                   host::SystemErrorText(code) + ")";
+        }
+        const std::string journalPath = "C:\\" + std::string(quotes::kJournalName);
+        if (int16_t code = journal.close()) {
+            return HostName(dos, folder, journalPath) + ": cannot be cleared (" +
+                   host::SystemErrorText(code) + ")";
+        }
+        return {};
+    }
+};
+
+// Appends the lines to the TKR file (a new one begins with `header`) through
+// the folder's journal; the file is left as it was when anything fails or
+// `stop` says so. The store's commit() makes them durable.
+bool AppendLines(Store& store, const std::string& dosPath, const std::vector<std::string>* header,
+                 const std::vector<std::string>& lines, const std::function<bool()>& stop,
+                 ImportResult& result) {
     quotes::TkrFile file;
     auto failure = [&](const std::string& path, int16_t code, std::string_view what) {
-        result.error = HostName(dos, result.tkrFile.parent_path(), path) + ": " +
-                       std::string(what) + " (" + host::SystemErrorText(code) + ")";
+        result.error = HostName(store.dos, store.folder, path) + ": " + std::string(what) + " (" +
+                       host::SystemErrorText(code) + ")";
         return false;
     };
-    if (int16_t code = file.open(out, dosPath, header != nullptr, journal)) {
-        return failure(dosPath, code, "cannot be written");
+    if (int16_t code = file.open(store.out, dosPath, header != nullptr, store.journal)) {
+        return failure(file.failedPath(), code, "cannot be written");
     }
     if (header != nullptr) {
         for (const std::string& line : *header) file.lines().writeLine(line);
@@ -112,10 +156,6 @@ bool AppendLines(host::DosFs& dos, quotes::StoreGate& gate, const std::string& d
         if (file.failure() != 0) break;
     }
     if (int16_t code = file.finish()) return failure(dosPath, code, "cannot be written");
-    std::string failed;
-    if (int16_t code = gate.sync(failed)) return failure(failed, code, "cannot be made durable");
-    const std::string journalPath = "C:\\" + std::string(quotes::kJournalName);
-    if (int16_t code = journal.close()) return failure(journalPath, code, "cannot be cleared");
     return true;
 }
 
@@ -203,10 +243,13 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
                             stop);
 }
 
-bool ImportCsvContent(std::string_view content, const std::string& source,
-                      const fs::path& tkrFolder, std::string_view symbol, std::string_view fullName,
-                      const ImportOptions& options, ImportResult& result,
-                      const std::function<bool()>& stop) {
+namespace {
+
+// One import into the store's folder; the caller commits.
+bool ImportInto(Store& store, std::string_view content, const std::string& source,
+                std::string_view symbol, std::string_view fullName, const ImportOptions& options,
+                ImportResult& result, const std::function<bool()>& stop) {
+    const fs::path& tkrFolder = store.folder;
     result = {};
     result.source = source;
     const std::string issue = Upper(symbol);
@@ -224,23 +267,17 @@ bool ImportCsvContent(std::string_view content, const std::string& source,
     result.withoutPrices = reading.withoutPrices;
     result.scaled = reading.scaled;
 
-    // The TKR folder as drive C:, taken through the gate before anything of
-    // it is read: a run that died there is rolled back first.
+    // The TKR folder taken through the gate before anything of it is read.
     std::error_code ec;
     if (!fs::is_directory(tkrFolder, ec)) {
         result.error = tkrFolder.string() + ": no such folder";
         return false;
     }
-    host::DosFs dos({{'C', fs::absolute(tkrFolder, ec)}});
-    quotes::StoreGate gate(dos);
-    std::string failed;
-    if (int16_t code = gate.take("C:\\", failed); code != 0) {
-        result.error = code == host::dos::kSharingViolation
-                           ? tkrFolder.string() + ": another run is using the folder"
-                           : HostName(dos, tkrFolder, failed) + ": cannot be put back after a " +
-                                 "run that died (" + host::SystemErrorText(code) + ")";
+    if (std::string refused = store.take(); !refused.empty()) {
+        result.error = refused;
         return false;
     }
+    host::DosFs& dos = store.dos;
 
     // The TKR file as the processing run finds it: by the issue's file name,
     // whatever the case of the name on the disk.
@@ -285,7 +322,29 @@ bool ImportCsvContent(std::string_view content, const std::string& source,
     if (result.rounded != 0) result.mostRounded = DecimalText(mostChange, quotes::kMostPlaces);
     result.added = lines.size();
     if (lines.empty() && !result.created) return true;
-    return AppendLines(dos, gate, dosPath, result.created ? &header : nullptr, lines, stop, result);
+    return AppendLines(store, dosPath, result.created ? &header : nullptr, lines, stop, result);
+}
+
+// The store of an import into `tkrFolder`.
+fs::path StoreFolder(const fs::path& tkrFolder) {
+    std::error_code ec;
+    return fs::absolute(tkrFolder, ec);
+}
+
+}  // namespace
+
+bool ImportCsvContent(std::string_view content, const std::string& source,
+                      const fs::path& tkrFolder, std::string_view symbol, std::string_view fullName,
+                      const ImportOptions& options, ImportResult& result,
+                      const std::function<bool()>& stop) {
+    Store store(StoreFolder(tkrFolder));
+    const bool imported =
+        ImportInto(store, content, source, symbol, fullName, options, result, stop);
+    if (std::string failed = store.commit(); !failed.empty()) {
+        if (imported) result.error = failed;
+        return false;
+    }
+    return imported;
 }
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
@@ -310,12 +369,30 @@ bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
         if (entry.regularFile && Upper(p.extension().string()) == ".CSV") files.push_back(p);
     }
     std::sort(files.begin(), files.end());
+    // One store for all: the folder taken once, what they wrote made
+    // durable once.
+    Store store(StoreFolder(tkrFolder));
     bool all = true;
+    const size_t first = results.size();
     for (const fs::path& file : files) {
         if (stop && stop()) break;
         ImportResult result;
-        all &= ImportCsvFile(file, tkrFolder, file.stem().string(), {}, options, result, stop);
+        std::string text;
+        if (!ReadWholeFile(file, text, result.error)) {
+            result.source = file;
+            all = false;
+        } else {
+            all &= ImportInto(store, text, file.string(), file.stem().string(), {}, options, result,
+                              stop);
+        }
         results.push_back(std::move(result));
+    }
+    if (std::string failed = store.commit(); !failed.empty()) {
+        // Not durable, and the journal stays: the next run takes the lines back.
+        for (size_t i = first; i < results.size(); ++i) {
+            if (results[i].error.empty()) results[i].error = failed;
+        }
+        return false;
     }
     return all;
 }
