@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,6 @@ int main(int argc, char** argv) {
     for (int f = 0; f < 40; ++f) {
         WriteDownload(work / "csv" / ("S" + std::to_string(f) + ".csv"), 25000, f);
     }
-    WriteDownload(work / "BIG.csv", 100000, 7);
 
     std::vector<Outcome> imports, books, lists;
     for (int r = 0; r < rounds; ++r) {
@@ -111,9 +111,18 @@ int main(int argc, char** argv) {
         imports.push_back(Run(
             tool, {"--tkr-dir", (work / "tkr").string(), "--import-csv", (work / "csv").string()}));
     }
+    // A history of 100,000 lines: the price lines of one import, four times
+    // over (a listing takes them as they come).
     fs::create_directories(work / "big");
-    Run(tool, {"--tkr-dir", (work / "big").string(), "--import-csv", (work / "BIG.csv").string(),
-               "--issue", "BIG"});
+    {
+        std::ifstream in(work / "tkr" / "S0.TKR", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t rule = text.find("\n---------");
+        const size_t prices = text.find('\n', rule + 1) + 1;
+        std::ofstream out(work / "big" / "BIG.TKR", std::ios::binary);
+        out << text.substr(0, prices);
+        for (int k = 0; k < 4; ++k) out << text.substr(prices);
+    }
     for (int r = 0; r < rounds; ++r) {
         fs::remove_all(work / "books");
         fs::create_directories(work / "books");

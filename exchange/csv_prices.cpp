@@ -109,22 +109,49 @@ std::string_view WithoutCurrency(std::string_view text) {
 // The rows that libcsv finds, each with the line it begins on. The content
 // is fed one line at a time, so the line a row ends on is known.
 struct Rows {
+    // A row's fields kept together, one block for the row: a file of many
+    // rows costs little more than its text.
+    class Fields {
+      public:
+        size_t size() const { return ends_.size(); }
+        std::string_view operator[](size_t i) const {
+            const uint32_t start = i == 0 ? 0 : ends_[i - 1];
+            return std::string_view(text_).substr(start, ends_[i] - start);
+        }
+        void add(const char* data, size_t size) {
+            text_.append(data, size);
+            ends_.push_back(static_cast<uint32_t>(text_.size()));
+        }
+        void clear() {
+            text_.clear();
+            ends_.clear();
+        }
+        void shrink() {
+            text_.shrink_to_fit();
+            ends_.shrink_to_fit();
+        }
+
+      private:
+        std::string text_;
+        std::vector<uint32_t> ends_;
+    };
     struct Row {
-        std::vector<std::string> fields;
+        Fields fields;
         size_t line = 0;
     };
     std::vector<Row> rows;
-    std::vector<std::string> fields;
+    Fields fields;
     size_t line = 0;     // the line being fed
     size_t started = 0;  // the line the current row began on, 0 before its first field
 
     static void Field(void* data, size_t size, void* self) {
         auto& r = *static_cast<Rows*>(self);
         if (r.started == 0) r.started = r.line;
-        r.fields.emplace_back(static_cast<const char*>(data), size);
+        r.fields.add(static_cast<const char*>(data), size);
     }
     static void End(int, void* self) {
         auto& r = *static_cast<Rows*>(self);
+        r.fields.shrink();
         r.rows.push_back({std::move(r.fields), r.started == 0 ? r.line : r.started});
         r.fields.clear();
         r.started = 0;
@@ -441,8 +468,8 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
             const size_t c = name.column;
             if (index[c]) {
                 return refuse(header.line, "two columns of the " + std::string(kColumnTitles[c]) +
-                                               " (\"" + header.fields[*index[c]] + "\" and \"" +
-                                               header.fields[f] + "\")");
+                                               " (\"" + std::string(header.fields[*index[c]]) +
+                                               "\" and \"" + std::string(header.fields[f]) + "\")");
             }
             index[c] = f;
         }

@@ -322,6 +322,8 @@ bool ImportInto(Store& store, std::string_view content, const std::string& sourc
     if (result.rounded != 0) result.mostRounded = DecimalText(mostChange, quotes::kMostPlaces);
     result.added = lines.size();
     if (lines.empty() && !result.created) return true;
+    // The rows are in the lines now: their memory goes before the file is written.
+    std::vector<CsvPriceRow>().swap(rows);
     return AppendLines(store, dosPath, result.created ? &header : nullptr, lines, stop, result);
 }
 

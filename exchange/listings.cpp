@@ -120,45 +120,58 @@ std::string PriceText(float price) {
     return price < 0 && digits != "0.00" ? "-" + digits : digits;
 }
 
+namespace {
+
+// The listing row of a quote; false for one the listings leave out.
+bool RowOf(const quotes::HistoryQuote& q, ListingRow& row) {
+    if (quotes::LeftOutOfListing(q.record, q.line, q.form)) return false;
+    row.dateText = q.record.date;
+    row.dated = quotes::QuoteDateDay(q.record.date, row.day);
+    row.volumeText = std::string(services::Trim(q.record.volume));
+    row.counted = WholeNumber(row.volumeText, row.volume);
+    row.high = q.record.high;
+    row.low = q.record.low;
+    row.close = q.record.close;
+    // A column-form line holds its prices in columns 25, 37 and 49.
+    auto field = [&](size_t column) {
+        if (q.form != quotes::TableForm::Column || q.line.size() < column) {
+            return std::string_view();
+        }
+        return std::string_view(q.line).substr(column - 1, 10);
+    };
+    row.highValue = PriceValueText(field(25), row.high);
+    row.lowValue = PriceValueText(field(37), row.low);
+    row.closeValue = PriceValueText(field(49), row.close);
+    return true;
+}
+
+constexpr std::string_view kCsvHeadings = "Date,Volume,High,Low,Close\r\n";
+
+void AppendCsvLine(const ListingRow& row, std::string& out) {
+    out += CsvField(row.dated ? quotes::IsoDate(row.day) : row.dateText);
+    out += ',';
+    out += CsvField(row.counted ? std::to_string(row.volume) : row.volumeText);
+    for (const std::string* value : {&row.highValue, &row.lowValue, &row.closeValue}) {
+        out += ',';
+        out += WithTwoDecimals(*value);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
 std::vector<ListingRow> ListingRows(const quotes::IssueHistory& issue) {
     std::vector<ListingRow> rows;
+    ListingRow row;
     for (const quotes::HistoryQuote& q : issue.quotes) {
-        if (quotes::LeftOutOfListing(q.record, q.line, q.form)) continue;
-        ListingRow row;
-        row.dateText = q.record.date;
-        row.dated = quotes::QuoteDateDay(q.record.date, row.day);
-        row.volumeText = std::string(services::Trim(q.record.volume));
-        row.counted = WholeNumber(row.volumeText, row.volume);
-        row.high = q.record.high;
-        row.low = q.record.low;
-        row.close = q.record.close;
-        // A column-form line holds its prices in columns 25, 37 and 49.
-        auto field = [&](size_t column) {
-            if (q.form != quotes::TableForm::Column || q.line.size() < column) {
-                return std::string_view();
-            }
-            return std::string_view(q.line).substr(column - 1, 10);
-        };
-        row.highValue = PriceValueText(field(25), row.high);
-        row.lowValue = PriceValueText(field(37), row.low);
-        row.closeValue = PriceValueText(field(49), row.close);
-        rows.push_back(std::move(row));
+        if (RowOf(q, row)) rows.push_back(row);
     }
     return rows;
 }
 
 std::string CsvListing(const std::vector<ListingRow>& rows) {
-    std::string out = "Date,Volume,High,Low,Close\r\n";
-    for (const ListingRow& row : rows) {
-        out += CsvField(row.dated ? quotes::IsoDate(row.day) : row.dateText);
-        out += ',';
-        out += CsvField(row.counted ? std::to_string(row.volume) : row.volumeText);
-        for (const std::string* value : {&row.highValue, &row.lowValue, &row.closeValue}) {
-            out += ',';
-            out += WithTwoDecimals(*value);
-        }
-        out += "\r\n";
-    }
+    std::string out(kCsvHeadings);
+    for (const ListingRow& row : rows) AppendCsvLine(row, out);
     return out;
 }
 
@@ -169,8 +182,21 @@ fs::path ListingFile(const quotes::IssueHistory& issue, const fs::path& folder,
 
 bool WriteCsvListing(const quotes::IssueHistory& issue, const fs::path& folder,
                      std::string& error) {
-    return ReplaceFileContent(ListingFile(issue, folder, "csv"), CsvListing(ListingRows(issue)),
-                              error);
+    // Written a buffer's worth at a time, row by row: a long history is
+    // never held twice over.
+    ReplacementFile file;
+    if (!file.open(ListingFile(issue, folder, "csv"), error)) return false;
+    std::string buffer(kCsvHeadings);
+    ListingRow row;
+    for (const quotes::HistoryQuote& q : issue.quotes) {
+        if (!RowOf(q, row)) continue;
+        AppendCsvLine(row, buffer);
+        if (buffer.size() >= 64 * 1024) {
+            if (!file.write(buffer, error)) return false;
+            buffer.clear();
+        }
+    }
+    return file.write(buffer, error) && file.commit(error);
 }
 
 bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, std::string& error) {
@@ -206,9 +232,10 @@ bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, st
     worksheet_set_column(sheet, 1, 1, 14, volume);
     worksheet_set_column(sheet, 2, 4, 10, price);
 
-    const std::vector<ListingRow> rows = ListingRows(issue);
     lxw_row_t r = 1;
-    for (const ListingRow& row : rows) {
+    ListingRow row;
+    for (const quotes::HistoryQuote& q : issue.quotes) {
+        if (!RowOf(q, row)) continue;
         if (row.dated) {
             worksheet_write_number(sheet, r, 0, quotes::SpreadsheetSerial(row.day), date);
         } else {
