@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "exchange/csv_rows.h"
 #include "exchange/replace_file.h"
 #include "quotes/quote_date.h"
 #include "services/date.h"
@@ -105,58 +106,6 @@ std::string_view WithoutCurrency(std::string_view text) {
     }
     return text;
 }
-
-// The rows that libcsv finds, each with the line it begins on. The content
-// is fed one line at a time, so the line a row ends on is known.
-struct Rows {
-    // A row's fields kept together, one block for the row: a file of many
-    // rows costs little more than its text.
-    class Fields {
-      public:
-        size_t size() const { return ends_.size(); }
-        std::string_view operator[](size_t i) const {
-            const uint32_t start = i == 0 ? 0 : ends_[i - 1];
-            return std::string_view(text_).substr(start, ends_[i] - start);
-        }
-        void add(const char* data, size_t size) {
-            text_.append(data, size);
-            ends_.push_back(static_cast<uint32_t>(text_.size()));
-        }
-        void clear() {
-            text_.clear();
-            ends_.clear();
-        }
-        void shrink() {
-            text_.shrink_to_fit();
-            ends_.shrink_to_fit();
-        }
-
-      private:
-        std::string text_;
-        std::vector<uint32_t> ends_;
-    };
-    struct Row {
-        Fields fields;
-        size_t line = 0;
-    };
-    std::vector<Row> rows;
-    Fields fields;
-    size_t line = 0;     // the line being fed
-    size_t started = 0;  // the line the current row began on, 0 before its first field
-
-    static void Field(void* data, size_t size, void* self) {
-        auto& r = *static_cast<Rows*>(self);
-        if (r.started == 0) r.started = r.line;
-        r.fields.add(static_cast<const char*>(data), size);
-    }
-    static void End(int, void* self) {
-        auto& r = *static_cast<Rows*>(self);
-        r.fields.shrink();
-        r.rows.push_back({std::move(r.fields), r.started == 0 ? r.line : r.started});
-        r.fields.clear();
-        r.started = 0;
-    }
-};
 
 // The separator: the one of comma, semicolon and tab that the first line
 // holds most of (outside quotes); the comma when it holds none.
@@ -437,18 +386,18 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return refuse(0, "out of memory");
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    Rows rows;
+    CsvRows rows;
     bool parsed = true;
     while (!content.empty() && parsed) {
         const size_t end = content.find('\n');
         const std::string_view line =
             end == std::string_view::npos ? content : content.substr(0, end + 1);
         ++rows.line;
-        parsed = csv_parse(&parser, line.data(), line.size(), Rows::Field, Rows::End, &rows) ==
-                 line.size();
+        parsed = csv_parse(&parser, line.data(), line.size(), CsvRows::Field, CsvRows::End,
+                           &rows) == line.size();
         content.remove_prefix(line.size());
     }
-    if (parsed) parsed = csv_fini(&parser, Rows::Field, Rows::End, &rows) == 0;
+    if (parsed) parsed = csv_fini(&parser, CsvRows::Field, CsvRows::End, &rows) == 0;
     const std::string why = parsed ? "" : csv_strerror(csv_error(&parser));
     csv_free(&parser);
     if (!parsed) {
@@ -459,7 +408,7 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
     if (rows.rows.empty()) return refuse(0, "empty: no header row");
 
     // The header names the columns.
-    const Rows::Row& header = rows.rows.front();
+    const CsvRows::Row& header = rows.rows.front();
     std::array<std::optional<size_t>, kColumns> index;
     for (size_t f = 0; f < header.fields.size(); ++f) {
         const std::string key = HeaderKey(header.fields[f]);
@@ -495,9 +444,9 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
     if (options.adjusted) priceColumns.push_back(kAdjusted);
 
     // The rows that are no blank lines; each has as many fields as the header.
-    std::vector<const Rows::Row*> data;
+    std::vector<const CsvRows::Row*> data;
     for (size_t r = 1; r < rows.rows.size(); ++r) {
-        const Rows::Row& row = rows.rows[r];
+        const CsvRows::Row& row = rows.rows[r];
         if (row.fields.size() == 1 && Trimmed(row.fields[0]).empty()) continue;  // a blank line
         if (row.fields.size() != header.fields.size()) {
             return refuse(row.line, std::to_string(row.fields.size()) +
@@ -506,11 +455,11 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
         }
         data.push_back(&row);
     }
-    auto field = [&](const Rows::Row& row, Column c) { return Trimmed(row.fields[*index[c]]); };
+    auto field = [&](const CsvRows::Row& row, Column c) { return Trimmed(row.fields[*index[c]]); };
 
     // The decimal sign, as the prices show it.
     char point = 0;
-    for (const Rows::Row* row : data) {
+    for (const CsvRows::Row* row : data) {
         for (Column c : priceColumns) {
             if (const char shown = DecimalSignShown(WithoutCurrency(field(*row, c)))) {
                 point = shown;
@@ -526,7 +475,7 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
     std::vector<DateFields> dates;
     dates.reserve(data.size());
     size_t monthFirst = 0, dayFirst = 0, open = 0;  // the line that shows it
-    for (const Rows::Row* row : data) {
+    for (const CsvRows::Row* row : data) {
         dates.push_back(DateFieldsOf(field(*row, kDate)));
         const DateFields& f = dates.back();
         if (f.kind != DateFields::kOrdered || options.order != DateOrder::Unset) continue;
@@ -542,7 +491,7 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
                               ": give --date-order mdy|dmy|ymd");
         }
         if (monthFirst == 0 && dayFirst == 0) {
-            const Rows::Row* first = data[0];
+            const CsvRows::Row* first = data[0];
             for (size_t r = 0; r < data.size(); ++r) {
                 if (dates[r].kind == DateFields::kOrdered) {
                     first = data[r];
@@ -558,7 +507,7 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
 
     std::vector<CsvPriceRow> read;
     for (size_t r = 0; r < data.size(); ++r) {
-        const Rows::Row& row = *data[r];
+        const CsvRows::Row& row = *data[r];
         CsvPriceRow price;
         price.line = row.line;
         const std::string_view date = field(row, kDate);
