@@ -81,7 +81,9 @@ void CommitFolders(StoreGate& gate, TkrJournal& journal, RunState& state, RunHoo
     if (int16_t code = gate.sync(failed); code != 0) {
         ++state.FileErrors;
         hooks.FileError(failed, code, FileAction::Write);
-        return;  // the journal stays: the next run takes the unsynced issues back
+        // The journal keeps its entries, for the next run to take the issues
+        // back, unless its own sync succeeds when it is closed.
+        return;
     }
     const std::string journalPath = journal.path();
     if (int16_t code = journal.close(); code != 0) {

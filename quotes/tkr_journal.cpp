@@ -261,14 +261,6 @@ std::string TkrJournal::path() const {
     return path_;
 }
 
-bool TkrJournal::holdsEntries() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Entry e : entries_) {
-        if (e != Entry::Free) return true;
-    }
-    return false;
-}
-
 int16_t RecoverFolder(host::DosFs& fs, std::string_view folder, std::string& failedPath) {
     const std::string journalPath = std::string(folder) + std::string(kJournalName);
     if (int16_t code = RollBack(fs, folder, journalPath, failedPath)) return code;

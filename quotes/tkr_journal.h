@@ -76,8 +76,6 @@ class TkrJournal {
     [[nodiscard]] int16_t close();
     // The journal's DOS path ("C:\TKR\TKRJRNL.$$$") once it has one.
     std::string path() const;
-    // Whether an entry stays in the journal (a failed cut-back).
-    bool holdsEntries() const;
 
   private:
     enum class Entry { Free, Open, Done };
