@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
@@ -128,6 +129,18 @@ TEST_F(ChartToolTest, HelpVersionTerminalAndSvg) {
     EXPECT_EQ(out_.str(), tmp_.read("out.svg"));
     EXPECT_EQ(err_.str(), "");
     EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "-"));
+}
+
+// A signal before the chart is written: nothing is written, and the tool
+// exits 128 + N as the other tools do.
+TEST_F(ChartToolTest, ASignalStopsItBeforeAnythingIsWritten) {
+    volatile std::sig_atomic_t signal = SIGTERM;
+    env_.interrupted = &signal;
+    EXPECT_EQ(run({"--svg", "out.svg", "ACME.TKR"}), 128 + SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "out.svg"));
+    EXPECT_NE(err_.str().find("stopped by signal"), std::string::npos) << err_.str();
+    EXPECT_EQ(run({"ACME.TKR"}), 128 + SIGTERM);
+    EXPECT_TRUE(out_.str().empty()) << out_.str();
 }
 
 }  // namespace
