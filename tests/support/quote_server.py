@@ -80,7 +80,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if symbol == 'slow':
             time.sleep(3)
-            return self.answer(200, fixture('stooq_aapl.csv'))
+            try:
+                return self.answer(200, fixture('stooq_aapl.csv'))
+            except OSError:  # the client gave up, as it should
+                self.close_connection = True
+                return
         if symbol == 'nodata':
             return self.answer(200, b'No data', 'text/plain')
         if symbol == 'empty':
