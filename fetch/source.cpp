@@ -170,7 +170,9 @@ bool ParseSources(std::string_view text, const std::string& fileName, Sources& s
         ++number;
         const std::string_view line = services::Trim(textLine.text, " \t\r");
         auto fail = [&](const std::string& what) {
-            error = fileName + ":" + std::to_string(number) + ": " + what;
+            error = fileName;
+            error += ":" + std::to_string(number) + ": ";
+            error += what;
             return false;
         };
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -203,7 +205,10 @@ bool ParseSources(std::string_view text, const std::string& fileName, Sources& s
     }
     for (const auto& [name, def] : sources) {
         if (def.url.empty()) {
-            error = fileName + ": the source " + name + " has no url";
+            error = fileName;
+            error += ": the source ";
+            error += name;
+            error += " has no url";
             return false;
         }
     }

@@ -85,7 +85,7 @@ SourceTable SourceTableLines(const std::string& source, const std::string& symbo
     return table;
 }
 
-PriceSource SourcePrices(std::shared_ptr<fetch::Fetcher> fetcher) {
+PriceSource SourcePrices(const std::shared_ptr<fetch::Fetcher>& fetcher) {
     return [fetcher](const std::string& symbol, int32_t from, int32_t to, Frequency frequency) {
         IssueAnswer answer;
         const fetch::Frequency f = frequency == Frequency::Weekly    ? fetch::Frequency::Weekly

@@ -28,7 +28,7 @@
 namespace modem {
 
 // The answers of `fetcher`'s source (kept alive by the function).
-PriceSource SourcePrices(std::shared_ptr<fetch::Fetcher> fetcher);
+PriceSource SourcePrices(const std::shared_ptr<fetch::Fetcher>& fetcher);
 
 // The table lines of one issue's rows (exposed for the tests).
 struct SourceTable {
