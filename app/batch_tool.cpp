@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <unordered_set>
 
 #include "app/batch_exchange.h"
+#include "app/batch_fetch.h"
 #include "app/batch_hooks.h"
 #include "app/cli.h"
 #include "app/version.h"
@@ -25,6 +27,7 @@
 #include "quotes/parallel_capture.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
+#include "quotes/quote_date.h"
 #include "quotes/store_gate.h"
 
 namespace app {
@@ -67,6 +70,8 @@ struct BatchArgs {
     std::optional<fs::path> csvDir;
     bool tidy = false;
     bool check = false;
+    // Today's quote services.
+    FetchArgs fetch;
 };
 
 struct LayoutName {
@@ -220,6 +225,38 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
            "Slash and dotted dates of the download: mdy, dmy or ymd")
         ->type_name("ORDER")
         ->check(OneOf({"mdy", "dmy", "ymd"}, "date order"));
+    cli->add_option("--fetch", a.fetch.symbols,
+                    "Fetch each symbol's history from --source into its TKR file (ISSUE: the "
+                    "file's issue, by default the symbol up to its first dot)")
+        ->type_name("SYMBOL[=ISSUE]...");
+    cli->add_option("--source", a.fetch.source, "The quote service to fetch from (stooq, ...)")
+        ->type_name("NAME");
+    cli->add_option("--source-url", a.fetch.sourceUrl,
+                    "The source's URL template for this run ({symbol}, {from}, {to}, "
+                    "{frequency}, {key})")
+        ->type_name("TEMPLATE");
+    cli->add_option("--sources", a.fetch.sourcesFile,
+                    "The user's source definitions (default $XDG_CONFIG_HOME/tally/sources)")
+        ->type_name("FILE");
+    cli->add_option("--from", a.fetch.from,
+                    "First date to fetch (default: the day after the history's last)")
+        ->type_name("YYYY-MM-DD");
+    cli->add_option("--to", a.fetch.to, "Last date to fetch (default: today)")
+        ->type_name("YYYY-MM-DD");
+    cli->add_option_function<std::string>(
+           "--frequency", [&a](const std::string& v) { a.fetch.frequency = v[0]; },
+           "Daily, weekly or monthly prices: d, w or m")
+        ->type_name("d|w|m")
+        ->check(OneOf({"d", "w", "m"}, "frequency"));
+    cli->add_option("--timeout", a.fetch.timeout, "Seconds a request may take (default 60)")
+        ->type_name("S")
+        ->check(CLI::Range(0.1, 3600.0));
+    cli->add_option("--retries", a.fetch.retries,
+                    "Further tries after the service said it is busy (429, 503; default 3)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 20));
+    cli->add_flag("--no-cache", a.fetch.noCache,
+                  "Ask the service even for a history fetched today");
     cli->add_flag("--tidy", a.tidy, "Remove the repeated price lines of TKR files");
     cli->add_flag("--check", a.check, "With --tidy: list them only (exit code 3 if any)");
     cli->add_option("FILE", a.inputs, "LOG or TKR file, or a folder of LOG files")
@@ -228,6 +265,7 @@ std::unique_ptr<CLI::App> MakeParser(BatchArgs& a) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
     cli->get_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    cli->get_option("--fetch")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     return cli;
 }
 
@@ -339,6 +377,20 @@ bool ReadConfigFile(host::DosFs& dos, const std::string& homeDir, std::string& t
 // The options of today's formats that go together; a message when they do not.
 std::string TodayOptionsProblem(const BatchArgs& a, const std::vector<fs::path>& logFiles,
                                 const std::vector<fs::path>& tkrFiles) {
+    const bool fetching = !a.fetch.symbols.empty();
+    const bool fetchOptions = !a.fetch.source.empty() || a.fetch.sourceUrl || a.fetch.sourcesFile ||
+                              a.fetch.from || a.fetch.to || a.fetch.frequency != 'd' ||
+                              a.fetch.noCache;
+    if (fetching && (a.importCsv || a.tidy || !logFiles.empty() || !tkrFiles.empty())) {
+        return "--fetch takes no FILE, no --import-csv and no --tidy";
+    }
+    if (fetching && a.fetch.source.empty()) return "--fetch needs --source NAME";
+    if (!fetching && fetchOptions) {
+        return "--source, --source-url, --sources, --from, --to, --frequency and --no-cache go "
+               "with --fetch";
+    }
+    if (fetching && (a.issue || a.fullName)) return "--fetch names each issue as SYMBOL=ISSUE";
+    if (fetching) return {};
     if (a.importCsv && (a.tidy || !logFiles.empty() || !tkrFiles.empty())) {
         return "--import-csv takes no FILE and no --tidy";
     }
@@ -407,6 +459,7 @@ std::optional<int> ParseBatchArgs(const std::vector<std::string>& args, std::ost
     absolute(parsed.xlsxDir);
     if (parsed.csvDir != fs::path("-")) absolute(parsed.csvDir);        // - : standard output
     if (parsed.importCsv != fs::path("-")) absolute(parsed.importCsv);  // - : standard input
+    absolute(parsed.fetch.sourcesFile);
     return std::nullopt;
 }
 
@@ -636,7 +689,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         const int code = Tidy(tkrFiles, parsed.check, out, err, stopped);
         return signalled() ? BatchSignalExit(signalled()) : code;
     }
-    const bool importing = parsed.importCsv.has_value();
+    const bool importing = parsed.importCsv.has_value() || !parsed.fetch.symbols.empty();
     const bool listings = parsed.xlsxDir || parsed.csvDir;
 
     RunOptions options;
@@ -665,6 +718,19 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         importOptions.csv.adjusted = parsed.adjusted;
         importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
         importOptions.round = parsed.round;
+        if (!parsed.fetch.symbols.empty()) {
+            FetchArgs fetchArgs = parsed.fetch;
+            fetchArgs.json = parsed.summary == Summary::Json;
+            fetchArgs.progress = env.progressTerminal && !parsed.quiet;
+            const std::time_t now = std::time(nullptr);
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            int32_t today = 0;
+            (void)quotes::DayOf({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, today);
+            const int code =
+                RunFetch(fetchArgs, importOptions, tkrFolder, today, out, err, stopped);
+            return signalled() ? BatchSignalExit(signalled()) : code;
+        }
         const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
                                    importOptions, tkrFolder, env.input, out, err, stopped);
         return signalled() ? BatchSignalExit(signalled()) : code;

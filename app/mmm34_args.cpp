@@ -23,7 +23,8 @@ See tally-mmm34(1).)";
 
 std::unique_ptr<CLI::App> MakeParser(ServiceArgs& a, std::optional<std::string>& password) {
     auto cli = MakeCommandLine(kProgram, kDescription, kVersion,
-                               "Usage: tally-mmm34 --account ACCOUNT [OPTION]...");
+                               "Usage: tally-mmm34 --account ACCOUNT [OPTION]...\n       "
+                               "tally-mmm34 --source NAME [OPTION]...");
     cli->footer(std::string(kFooter));
     cli->add_option("--account", a.options.account, "The account number it accepts")
         ->type_name("ACCOUNT");
@@ -44,6 +45,21 @@ std::unique_ptr<CLI::App> MakeParser(ServiceArgs& a, std::optional<std::string>&
                     "Serve one connection on 127.0.0.1:PORT instead of standard input and output")
         ->type_name("PORT")
         ->check(CLI::Range(1, 65535));
+    cli->add_option("--source", a.source,
+                    "Answer with the prices of this quote service (a log-in needs no account)")
+        ->type_name("NAME");
+    cli->add_option("--source-url", a.sourceUrl, "The source's URL template for this session")
+        ->type_name("TEMPLATE");
+    cli->add_option("--sources", a.sourcesFile,
+                    "The user's source definitions (default $XDG_CONFIG_HOME/tally/sources)")
+        ->type_name("FILE");
+    cli->add_option("--timeout", a.timeout, "Seconds a request may take (default 60)")
+        ->type_name("S")
+        ->check(CLI::Range(0.1, 3600.0));
+    cli->add_option("--retries", a.retries, "Further tries after a 429 or 503 (default 3)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 20));
+    cli->add_flag("--no-cache", a.noCache, "Ask the service even for a history fetched today");
     for (CLI::Option* option : cli->get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
@@ -59,6 +75,7 @@ std::optional<int> ParseServiceArgs(const std::vector<std::string>& args,
     auto cli = MakeParser(parsed, password);
     if (const std::optional<int> code = ParseCommandLine(*cli, args, out, err)) return code;
     if (!password && passwordVariable != nullptr) password = passwordVariable;
+    if (!parsed.source.empty()) return std::nullopt;
     if (parsed.options.account.empty() || !password) {
         err << UsageErrorText(kProgram, "--account and a password (--password or " +
                                             std::string(modem::kServicePasswordVariable) +

@@ -1,6 +1,7 @@
 // The command line of tally-mmm34, the simulated quotes service:
 //
 //   tally-mmm34 --account ACCOUNT [--password PASSWORD] [--latest MM-DD-YYYY] [--listen PORT]
+//   tally-mmm34 --source NAME [--source-url TEMPLATE] [--sources FILE] [--timeout S] ...
 #pragma once
 
 #include <iosfwd>
@@ -15,6 +16,13 @@ namespace app {
 struct ServiceArgs {
     modem::ServiceOptions options;  // latestDay: the default until --latest
     int port = -1;                  // --listen; -1: standard input and output
+    // --source: the prices from this quote service (any log-in is taken).
+    std::string source;
+    std::optional<std::string> sourceUrl;
+    std::optional<std::string> sourcesFile;
+    double timeout = 60;
+    int retries = 3;
+    bool noCache = false;
 };
 
 // Reads the arguments (without the program name) into `parsed`; without

@@ -19,13 +19,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_guard.h"
 #include "app/mmm34_args.h"
+#include "fetch/fetcher.h"
+#include "fetch/keys.h"
+#include "fetch/source.h"
 #include "modem/calendar.h"
 #include "modem/quotes_service.h"
+#include "modem/source_prices.h"
 
 namespace {
 
@@ -37,6 +42,39 @@ int32_t Today() {
 }
 
 int Exit(modem::SessionEnd end) { return end == modem::SessionEnd::Refused ? 3 : 0; }
+
+// --source: the session's prices from a quote service, its key from the
+// environment or the key file. False, with a message, when it cannot be used.
+bool AnswerFromSource(app::ServiceArgs& parsed) {
+    fetch::Sources sources;
+    std::string error;
+    if (!fetch::LoadSources(parsed.sourcesFile.value_or(""), sources, error)) {
+        std::cerr << "tally-mmm34: " << error << "\r\n";
+        return false;
+    }
+    const auto found = sources.find(parsed.source);
+    if (found == sources.end()) {
+        std::cerr << "tally-mmm34: no source " << parsed.source << "\r\n";
+        return false;
+    }
+    fetch::SourceDef def = found->second;
+    if (parsed.sourceUrl) def.url = *parsed.sourceUrl;
+    std::string key;
+    if (def.key != fetch::KeyUse::None && !fetch::FindKey(def.name, {}, key, error)) {
+        std::cerr << "tally-mmm34: " << error << "\r\n";
+        return false;
+    }
+    // The key stays with this process: nothing it starts inherits it.
+    ::unsetenv(fetch::KeyVariable(def.name).c_str());
+    fetch::FetchOptions options;
+    options.http.connectSeconds = parsed.timeout;
+    options.http.totalSeconds = parsed.timeout;
+    options.retries = parsed.retries;
+    options.useCache = !parsed.noCache;
+    parsed.options.source =
+        modem::SourcePrices(std::make_shared<fetch::Fetcher>(def, key, std::move(options)));
+    return true;
+}
 
 }  // namespace
 
@@ -51,6 +89,7 @@ int Main(int argc, char** argv) {
         app::ParseServiceArgs({argv + 1, argv + argc}, password, parsed, std::cout, std::cerr);
     ::unsetenv(modem::kServicePasswordVariable);
     if (usage) return *usage;
+    if (!parsed.source.empty() && !AnswerFromSource(parsed)) return 1;
     const modem::ServiceOptions& options = parsed.options;
     const int port = parsed.port;
     if (port < 0) {

@@ -264,6 +264,21 @@ bool ImportInto(Store& store, std::string_view content, const std::string& sourc
         result.error = problem.message();
         return false;
     }
+    return ImportPriceRows(rows, reading, source, tkrFolder, symbol, fullName, options, result,
+                           stop);
+}
+
+bool ImportPriceRows(const std::vector<CsvPriceRow>& rows, const CsvReading& reading,
+                     const std::string& source, const fs::path& tkrFolder, std::string_view symbol,
+                     std::string_view fullName, const ImportOptions& options, ImportResult& result,
+                     const std::function<bool()>& stop) {
+    result = {};
+    result.source = source;
+    const std::string issue = Upper(symbol);
+    if (std::string why = quotes::IssueNamingProblem(issue, fullName); !why.empty()) {
+        result.error = source + ": " + why;
+        return false;
+    }
     result.withoutPrices = reading.withoutPrices;
     result.scaled = reading.scaled;
 
@@ -309,6 +324,10 @@ bool ImportInto(Store& store, std::string_view content, const std::string& sourc
     std::vector<std::string> lines;
     int64_t mostChange = 0;
     for (const CsvPriceRow& row : rows) {
+        if (row.prices.day < options.firstDay || row.prices.day > options.lastDay) {
+            ++result.outsideRange;
+            continue;
+        }
         if (existing.days.count(row.prices.day) != 0) {
             ++result.alreadyThere;
             continue;
@@ -347,6 +366,30 @@ bool ImportCsvContent(std::string_view content, const std::string& source,
         return false;
     }
     return imported;
+}
+
+bool LastDayHeld(const fs::path& tkrFolder, std::string_view symbol, int32_t& day) {
+    const std::vector<std::string> header = quotes::NewTkrHeaderLines(Upper(symbol), "");
+    const std::string fileName = quotes::IssueFileName(quotes::IssueName(header[2]));
+    std::error_code ec;
+    host::DosFs dos({{'C', fs::absolute(tkrFolder, ec)}});
+    fs::path tkr;
+    if (dos.resolve("C:\\" + fileName + ".TKR", tkr, true) != 0 || !fs::is_regular_file(tkr, ec)) {
+        return false;
+    }
+    std::vector<quotes::IssueHistory> issues;
+    if (quotes::ReadHistoryFile(tkr, issues) != 0) return false;
+    bool any = false;
+    for (const quotes::IssueHistory& issue : issues) {
+        for (const quotes::HistoryQuote& quote : issue.quotes) {
+            int32_t d = 0;
+            if (quotes::QuoteDateDay(quote.record.date, d) && (!any || d > day)) {
+                day = d;
+                any = true;
+            }
+        }
+    }
+    return any;
 }
 
 bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,

@@ -12,6 +12,7 @@
 // the file as it was.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,9 @@ struct ImportOptions {
     // rounded to hundredths, half up, and counted; without it the file is
     // refused at the first such row.
     bool round = false;
+    // Rows dated outside these days (inclusive) are dropped and counted.
+    int32_t firstDay = INT32_MIN;
+    int32_t lastDay = INT32_MAX;
 };
 
 struct ImportResult {
@@ -37,6 +41,7 @@ struct ImportResult {
     bool created = false;               // the TKR file did not exist
     size_t added = 0;                   // price lines appended
     size_t alreadyThere = 0;            // rows whose date the file held already
+    size_t outsideRange = 0;            // rows outside ImportOptions' days
     std::vector<size_t> withoutPrices;  // lines skipped: null, - or empty prices
     size_t scaled = 0;                  // highs and lows scaled by the adjusted close
     size_t rounded = 0;                 // prices rounded to hundredths (ImportOptions::round)
@@ -66,6 +71,17 @@ struct ImportResult {
                                     const std::filesystem::path& tkrFolder, std::string_view symbol,
                                     std::string_view fullName, const ImportOptions& options,
                                     ImportResult& result, const std::function<bool()>& stop = {});
+
+// The same for rows already read (a download judged by the fetch layer).
+[[nodiscard]] bool ImportPriceRows(const std::vector<CsvPriceRow>& rows, const CsvReading& reading,
+                                   const std::string& source,
+                                   const std::filesystem::path& tkrFolder, std::string_view symbol,
+                                   std::string_view fullName, const ImportOptions& options,
+                                   ImportResult& result, const std::function<bool()>& stop = {});
+
+// The last date of the issue's TKR file in the folder; false when it has
+// none (no file, or no price line).
+bool LastDayHeld(const std::filesystem::path& tkrFolder, std::string_view symbol, int32_t& day);
 
 // Imports every *.csv file of a folder (any case, in name order), each as
 // the issue its file name names (IBM.csv is IBM). One result per file;

@@ -39,7 +39,7 @@ bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::s
         auto n = Number(w[0]);
         if (!n) return fail("an entry begins with its number");
         e.number = *n;
-        if (w.size() < 2) return fail("entry without a kind (mmm34, tcp or command)");
+        if (w.size() < 2) return fail("entry without a kind (mmm34, tcp, command or source)");
         std::string kind = w[1];
         for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (kind == "mmm34") {
@@ -56,6 +56,15 @@ bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::s
             } else {
                 return fail("tcp takes a host and a port");
             }
+            const auto port = Number(e.port);
+            if (!port || *port < 1 || *port > 65535) {
+                return fail("the port " + e.port + " is not one of 1 to 65535");
+            }
+        } else if (kind == "source") {
+            e.kind = DialEntry::Source;
+            if (w.size() < 3) return fail("source takes the name of a quote source");
+            e.args = {"--source", w[2]};
+            e.args.insert(e.args.end(), w.begin() + 3, w.end());
         } else if (kind == "command") {
             e.kind = DialEntry::Shell;
             const size_t at = line.find(w[1]) + w[1].size();
@@ -63,7 +72,7 @@ bool ParseDialDir(std::string_view text, std::vector<DialEntry>& entries, std::s
             if (rest.empty()) return fail("command without a command");
             e.command = std::string(rest);
         } else {
-            return fail("unknown kind " + w[1] + " (mmm34, tcp or command)");
+            return fail("unknown kind " + w[1] + " (mmm34, tcp, command or source)");
         }
         for (const DialEntry& other : entries) {
             if (other.number == e.number) return fail("entry " + w[0] + " given twice");

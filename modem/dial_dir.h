@@ -4,9 +4,12 @@
 //   1  mmm34    --account 12345,6789 --password DEMOPASS
 //   2  tcp      quotes.example.net 23
 //   3  command  telnet quotes.example.net
+//   4  source   stooq
 //
 // mmm34: the simulated quotes service (tally-mmm34, with these arguments);
-// tcp: a host and port; command: a shell command. Both children run on a
+// tcp: a host and port (1 to 65535); command: a shell command; source: the
+// simulated service's dialogue answered from a quote service of today
+// (tally-mmm34 --source NAME, with the arguments after the name). Both children run on a
 // pseudo-terminal. Entry numbers match by value: DIAL " 1" and "01" reach 1.
 #pragma once
 
@@ -20,9 +23,9 @@ namespace modem {
 inline constexpr std::string_view kDialDirName = "tally.dir";
 
 struct DialEntry {
-    enum Kind { Service, Tcp, Shell } kind = Service;
+    enum Kind { Service, Tcp, Shell, Source } kind = Service;
     int number = 0;
-    std::vector<std::string> args;  // Service: the service's arguments
+    std::vector<std::string> args;  // Service, Source: the service's arguments
     std::string host, port;         // Tcp
     std::string command;            // Shell
 };

@@ -77,18 +77,6 @@ std::string Right(std::string_view text, size_t width) {
     return s + std::string(text);
 }
 
-std::string_view FrequencyName(Frequency f) {
-    switch (f) {
-        case Frequency::Daily:
-            return "Daily";
-        case Frequency::Weekly:
-            return "Weekly";
-        case Frequency::Monthly:
-            return "Monthly";
-    }
-    return "";
-}
-
 }  // namespace
 
 const Issue* FindIssue(std::string_view symbol) {
@@ -104,6 +92,18 @@ std::vector<std::string_view> IssueSymbols() {
     std::vector<std::string_view> symbols;
     for (const Issue& issue : kIssues) symbols.push_back(issue.symbol);
     return symbols;
+}
+
+std::string_view FrequencyName(Frequency f) {
+    switch (f) {
+        case Frequency::Daily:
+            return "Daily";
+        case Frequency::Weekly:
+            return "Weekly";
+        case Frequency::Monthly:
+            return "Monthly";
+    }
+    return "";
 }
 
 std::vector<PriceRow> PriceTable(const Issue& issue, int32_t from, int32_t to, Frequency freq) {

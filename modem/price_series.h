@@ -24,6 +24,9 @@ std::vector<std::string_view> IssueSymbols();
 
 enum class Frequency { Daily, Weekly, Monthly };
 
+// "Daily", "Weekly", "Monthly", as the tables name them.
+std::string_view FrequencyName(Frequency f);
+
 // One line of a price table. Prices are in eighths of a dollar.
 struct PriceRow {
     int32_t day = 0;       // the first trading day of the period within the range

@@ -111,7 +111,9 @@ class Session {
         const std::string account = line_.readLine();
         line_.send("Password: ");
         const std::string password = line_.readLine(/*secret=*/true);
-        if (Trim(account) != Trim(o_.account) || TrimRight(password) != TrimRight(o_.password)) {
+        const bool known =
+            Trim(account) == Trim(o_.account) && TrimRight(password) == TrimRight(o_.password);
+        if (!o_.source && !known) {
             line_.sendLine("");
             line_.sendLine("?LOGINE -- Invalid entry, access denied");
             return SessionEnd::Refused;
@@ -203,6 +205,10 @@ class Session {
         if (to > o_.latestDay) to = o_.latestDay;
         for (const std::string& symbol : symbols) {
             line_.sendLine("");
+            if (o_.source) {
+                answerFromSource(symbol, from, to, freq);
+                continue;
+            }
             const Issue* issue = FindIssue(symbol);
             if (issue == nullptr) {
                 line_.sendLine("Issue " + Upper(symbol) + " not found");
@@ -218,6 +224,25 @@ class Session {
                 continue;
             }
             for (const std::string& l : TableLines(*issue, freq, rows)) line_.sendLine(l);
+        }
+    }
+
+    // An issue of today's prices, answered as the synthetic ones are.
+    void answerFromSource(const std::string& symbol, int32_t from, int32_t to, Frequency freq) {
+        const IssueAnswer answer = o_.source(symbol, from, to, freq);
+        switch (answer.kind) {
+            case IssueAnswer::Table:
+                for (const std::string& l : answer.lines) line_.sendLine(l);
+                break;
+            case IssueAnswer::UnknownSymbol:
+                line_.sendLine("Issue " + Upper(symbol) + " not found");
+                break;
+            case IssueAnswer::NoData:
+                line_.sendLine("No prices on record for " + Upper(symbol) + " in that range");
+                break;
+            case IssueAnswer::Failed:
+                line_.sendLine("?" + answer.text);
+                break;
         }
     }
 

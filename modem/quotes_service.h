@@ -21,7 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "modem/price_series.h"
 
 namespace modem {
 
@@ -30,12 +34,26 @@ namespace modem {
 // read it; tally-procomm hands a dialing entry's password over this way.
 inline constexpr char kServicePasswordVariable[] = "TALLY_MMM34_PASSWORD";
 
+// What a source of today's prices (see modem/source_prices.h) answers for
+// one symbol of a request.
+struct IssueAnswer {
+    enum Kind { Table, UnknownSymbol, NoData, Failed } kind = Failed;
+    std::vector<std::string> lines;  // Table: the issue's table, as the service prints one
+    std::string text;                // Failed: why, for the session's screen
+};
+using PriceSource =
+    std::function<IssueAnswer(const std::string& symbol, int32_t from, int32_t to, Frequency)>;
+
 struct ServiceOptions {
     std::string account;                  // compared without surrounding blanks
     std::string password;                 // compared without trailing blanks
     int32_t latestDay = 0;                // the latest date on record (a day number)
     int idleSeconds = 600;                // the line is hung up after this long without input
     std::string clockText = "10:15 EST";  // the time the banner and log-off show
+    // Set: the prices come from this source instead of the synthetic
+    // series, and any account and password log in (the source has its own
+    // key).
+    PriceSource source;
 };
 
 enum class SessionEnd {

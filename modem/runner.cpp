@@ -219,6 +219,14 @@ class Runner {
         view_.note("DIALING entry " + std::to_string(e->number));
         bool ok = false;
         switch (e->kind) {
+            case DialEntry::Source: {
+                // The service takes the key from the environment or the
+                // key file itself: it never passes through here.
+                std::vector<std::string> argv = {env_.serviceProgram.string()};
+                argv.insert(argv.end(), e->args.begin(), e->args.end());
+                ok = link_.openProgram(argv, error);
+                break;
+            }
             case DialEntry::Service: {
                 // The password goes to the service in its environment, not
                 // on its command line.

@@ -69,6 +69,7 @@ void Shell(CallerContext& c, const std::string& line) {
 
 // The word processor and the spreadsheet, which differ in the program only.
 void RunProgram(CallerContext& c, const std::string& program) {
+    c.shell.withoutKeys = true;
     if (c.shellOption) return Shell(c, program);
     SetSwapFile(c);
     ArmMarker(c, kProgramMarker);

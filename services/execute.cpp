@@ -8,6 +8,8 @@
 
 #include "host/child.h"
 
+extern char** environ;
+
 namespace services {
 
 namespace fs = std::filesystem;
@@ -183,6 +185,15 @@ void RunSwapped(host::Machine& machine, ShellState& state, std::string_view prog
     run.commandLine = HostCommandLine(fs, TailText(commandTail));
     run.interpreter = host::CommandInterpreter(std::string(program).c_str());
     run.environment = host::DriveEnvironment(fs);
+    if (state.withoutKeys) {
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+            const std::string_view var(*e);
+            if (var.starts_with(kKeyVariablePrefix)) {
+                run.environment.push_back(
+                    {std::string(var.substr(0, var.find('='))), std::nullopt});
+            }
+        }
+    }
     if (state.markerActive) run.title = state.markerText;
     // The child gets the screen as the program leaves it; a terminal can hand
     // over a cleared one (the callers clear it before every outside program).
@@ -201,6 +212,7 @@ void RunSwapped(host::Machine& machine, ShellState& state, std::string_view prog
     (void)fs.setCurrentDrive(drive);
     (void)fs.changeDirectory("\\" + dir);
     state.markerActive = false;
+    state.withoutKeys = false;
     state.swapFile.clear();
 }
 

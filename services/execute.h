@@ -42,6 +42,9 @@
 
 namespace services {
 
+// The prefix of the variables that hold the quote services' keys.
+inline constexpr std::string_view kKeyVariablePrefix = "TALLY_KEY_";
+
 // Results of RunSwapped: 0, or the DOS EXEC error.
 namespace exec {
 inline constexpr int16_t kFileNotFound = 2;  // the interpreter is missing
@@ -62,6 +65,9 @@ struct ShellState {
     uint8_t markerAttribute = 0;
     int16_t markerMode = 0;  // 0: characters and attribute; else recolour only
     bool markerActive = false;
+    // The next RunSwapped leaves out the quote services' keys (the variables
+    // TALLY_KEY_...): a word processor or a spreadsheet has no use for them.
+    bool withoutKeys = false;
 };
 
 // Names the swap file: the drive is the name's own ("X:") or the current one;

@@ -122,6 +122,21 @@ TEST_F(ExecuteTest, EmptyComspecIsRefused) {
     EXPECT_EQ(result_, 0);
 }
 
+// The quote services' keys stay out of a run asked to go without them, and
+// only of that one.
+TEST_F(ExecuteTest, KeysAreLeftOutWhenAsked) {
+    ScopedEnv key("TALLY_KEY_STOOQ", "S3CRET");
+    ScopedEnv other("TALLY_KEYBOARD", "kept");
+    program("WP51/seen.sh",
+            "printf '%s|%s' \"$TALLY_KEY_STOOQ\" \"$TALLY_KEYBOARD\" > \"$(dirname \"$0\")/seen\"");
+    state_.withoutKeys = true;
+    run("/bin/sh", "/c C:\\WP51\\seen.sh");
+    EXPECT_EQ(dir_.read("data dir$x/WP51/seen"), "|kept");
+    EXPECT_FALSE(state_.withoutKeys);
+    run("/bin/sh", "/c C:\\WP51\\seen.sh");
+    EXPECT_EQ(dir_.read("data dir$x/WP51/seen"), "S3CRET|kept");
+}
+
 // The launcher's steps for the word processor, with a word processor that
 // reports what it sees and ends with a code of its own.
 TEST_F(ExecuteTest, ARunAsTheLauncherMakesIt) {
