@@ -245,33 +245,18 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
 
 namespace {
 
-// One import into the store's folder; the caller commits.
-bool ImportInto(Store& store, std::string_view content, const std::string& source,
-                std::string_view symbol, std::string_view fullName, const ImportOptions& options,
-                ImportResult& result, const std::function<bool()>& stop) {
-    const fs::path& tkrFolder = store.folder;
-    result = {};
-    result.source = source;
-    const std::string issue = Upper(symbol);
-    if (std::string why = quotes::IssueNamingProblem(issue, fullName); !why.empty()) {
-        result.error = source + ": " + why;
-        return false;
-    }
-    std::vector<CsvPriceRow> rows;
-    CsvProblem problem;
-    CsvReading reading;
-    if (!ReadCsvPrices(content, source, options.csv, rows, reading, problem)) {
-        result.error = problem.message();
-        return false;
-    }
-    return ImportPriceRows(rows, reading, source, tkrFolder, symbol, fullName, options, result,
-                           stop);
+// The store of an import into `tkrFolder`.
+fs::path StoreFolder(const fs::path& tkrFolder) {
+    std::error_code ec;
+    return fs::absolute(tkrFolder, ec);
 }
 
-bool ImportPriceRows(const std::vector<CsvPriceRow>& rows, const CsvReading& reading,
-                     const std::string& source, const fs::path& tkrFolder, std::string_view symbol,
-                     std::string_view fullName, const ImportOptions& options, ImportResult& result,
-                     const std::function<bool()>& stop) {
+// The rows of one download into the store's folder; the caller commits.
+bool ImportRowsInto(Store& store, const std::vector<CsvPriceRow>& rows, const CsvReading& reading,
+                    const std::string& source, std::string_view symbol, std::string_view fullName,
+                    const ImportOptions& options, ImportResult& result,
+                    const std::function<bool()>& stop) {
+    const fs::path& tkrFolder = store.folder;
     result = {};
     result.source = source;
     const std::string issue = Upper(symbol);
@@ -341,18 +326,49 @@ bool ImportPriceRows(const std::vector<CsvPriceRow>& rows, const CsvReading& rea
     if (result.rounded != 0) result.mostRounded = DecimalText(mostChange, quotes::kMostPlaces);
     result.added = lines.size();
     if (lines.empty() && !result.created) return true;
-    // The rows are in the lines now: their memory goes before the file is written.
-    std::vector<CsvPriceRow>().swap(rows);
     return AppendLines(store, dosPath, result.created ? &header : nullptr, lines, stop, result);
 }
 
-// The store of an import into `tkrFolder`.
-fs::path StoreFolder(const fs::path& tkrFolder) {
-    std::error_code ec;
-    return fs::absolute(tkrFolder, ec);
+// One download's text into the store's folder; the caller commits.
+bool ImportInto(Store& store, std::string_view content, const std::string& source,
+                std::string_view symbol, std::string_view fullName, const ImportOptions& options,
+                ImportResult& result, const std::function<bool()>& stop) {
+    result = {};
+    result.source = source;
+    if (std::string why = quotes::IssueNamingProblem(Upper(symbol), fullName); !why.empty()) {
+        result.error = source + ": " + why;
+        return false;
+    }
+    std::vector<CsvPriceRow> rows;
+    CsvProblem problem;
+    CsvReading reading;
+    if (!ReadCsvPrices(content, source, options.csv, rows, reading, problem)) {
+        result.error = problem.message();
+        return false;
+    }
+    return ImportRowsInto(store, rows, reading, source, symbol, fullName, options, result, stop);
+}
+
+// Commits the store: an import that went in but is not durable fails.
+bool Committed(Store& store, bool imported, ImportResult& result) {
+    if (std::string failed = store.commit(); !failed.empty()) {
+        if (imported) result.error = failed;
+        return false;
+    }
+    return imported;
 }
 
 }  // namespace
+
+bool ImportPriceRows(const std::vector<CsvPriceRow>& rows, const CsvReading& reading,
+                     const std::string& source, const fs::path& tkrFolder, std::string_view symbol,
+                     std::string_view fullName, const ImportOptions& options, ImportResult& result,
+                     const std::function<bool()>& stop) {
+    Store store(StoreFolder(tkrFolder));
+    const bool imported =
+        ImportRowsInto(store, rows, reading, source, symbol, fullName, options, result, stop);
+    return Committed(store, imported, result);
+}
 
 bool ImportCsvContent(std::string_view content, const std::string& source,
                       const fs::path& tkrFolder, std::string_view symbol, std::string_view fullName,
@@ -361,11 +377,7 @@ bool ImportCsvContent(std::string_view content, const std::string& source,
     Store store(StoreFolder(tkrFolder));
     const bool imported =
         ImportInto(store, content, source, symbol, fullName, options, result, stop);
-    if (std::string failed = store.commit(); !failed.empty()) {
-        if (imported) result.error = failed;
-        return false;
-    }
-    return imported;
+    return Committed(store, imported, result);
 }
 
 bool LastDayHeld(const fs::path& tkrFolder, std::string_view symbol, int32_t& day) {
