@@ -269,7 +269,7 @@ int16_t DosFs::resolvePath(std::string_view dosPath, bool mayNotExist, Resolved&
         return dos::kOk;
     }
     if (code == dos::kFileNotFound && mayNotExist) {
-        out.host = dir / out.last;
+        out.host = dir / HostSpelling(out.last);
         out.dosParts.push_back(out.last);
         return dos::kOk;
     }
@@ -397,6 +397,8 @@ int16_t DosFs::renameFile(std::string_view oldPath, std::string_view newPath) {
     // The target exists (the source itself included, as DOS sees names in
     // capitals only), or is no name DOS would create.
     if (dst.exists || !IsCreatableName(dst.last)) return dos::kAccessDenied;
+    // DOS stores the new name in capitals, whatever case it was given in.
+    dst.host.replace_filename(HostSpelling(UpperDos(dst.last)));
     if (sys::RenameNoReplace(src.host.c_str(), dst.host.c_str()) == 0) return dos::kOk;
     if (errno != EINVAL && errno != ENOSYS) return DosCodeFromErrno(errno);
     if (sys::Rename(src.host.c_str(), dst.host.c_str()) != 0) return DosCodeFromErrno(errno);

@@ -36,7 +36,7 @@ void Listing::assign(std::vector<std::string>& names, const std::vector<bool>& d
     }
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         byDos_.emplace(it->second.dos, it);
-        byUpper_[UpperAscii(it->first)].push_back(it);
+        byUpper_[UpperKey(it->first)].push_back(it);
     }
 }
 
@@ -65,16 +65,16 @@ void Listing::put(const std::string& host, bool isDir) {
         at->second.isDir = isDir;
         return;
     }
-    std::string upper = UpperAscii(host);
-    const bool plain = IsShortName(upper) && byDos_.find(upper) == byDos_.end();
-    auto it = entries_.emplace_hint(at, host, Entry{plain ? upper : std::string(), isDir});
-    std::vector<Entries::iterator>& twins = byUpper_[upper];
+    std::string dos = PlainDosName(host);
+    const bool plain = !dos.empty() && byDos_.find(dos) == byDos_.end();
+    auto it = entries_.emplace_hint(at, host, Entry{plain ? dos : std::string(), isDir});
+    std::vector<Entries::iterator>& twins = byUpper_[UpperKey(host)];
     twins.insert(std::upper_bound(
                      twins.begin(), twins.end(), it,
                      [](Entries::iterator a, Entries::iterator b) { return a->first < b->first; }),
                  it);
     if (plain) {
-        byDos_.emplace(std::move(upper), it);
+        byDos_.emplace(std::move(dos), it);
     } else {
         renumber();
     }
@@ -86,10 +86,9 @@ void Listing::put(const std::string& host, bool isDir) {
 void Listing::erase(const std::string& host) {
     auto it = entries_.find(host);
     if (it == entries_.end()) return;
-    const std::string upper = UpperAscii(host);
-    auto twins = byUpper_.find(upper);
-    const bool alone = it->second.dos == upper && twins->second.size() == 1 &&
-                       upper.find('~') == std::string::npos;
+    auto twins = byUpper_.find(UpperKey(host));
+    const bool alone = !it->second.dos.empty() && it->second.dos == PlainDosName(host) &&
+                       twins->second.size() == 1 && it->second.dos.find('~') == std::string::npos;
     std::erase(twins->second, it);
     if (twins->second.empty()) byUpper_.erase(twins);
     if (auto d = byDos_.find(it->second.dos); d != byDos_.end() && d->second == it) byDos_.erase(d);
@@ -345,14 +344,17 @@ void FolderCache::update(Folder& f, const char* name) {
 namespace dosfs {
 
 // Finds the host entry a DOS path component names in a host folder: its DOS
-// name (plain or alias), else the host name regardless of case. Returns 0,
-// 258 when there is none, or the folder's listing error.
+// name (plain or alias), else the host name regardless of case (in code
+// page 437 or byte for byte). Returns 0, 258 when there is none, or the
+// folder's listing error.
 int16_t Lookup(FolderCache& folders, const fs::path& dir, std::string_view component,
                HostEntry& found) {
     if (HasWildcard(component)) return dos::kFileNotFound;
-    std::string upper = UpperAscii(component);
-    // Fast path: the name exists in capitals, so it owns its DOS name.
-    if (IsShortName(upper)) {
+    std::string upper = UpperDos(component);
+    // Fast path: the name exists in capitals, so it owns its DOS name. (A
+    // name in code page 437 may be on the host in either spelling, and either
+    // may be listed under it: the listing tells.)
+    if (IsAscii(upper) && IsShortName(upper)) {
         struct stat st;
         if (sys::Stat((dir / upper).c_str(), &st) == 0 && IsListable(st)) {
             found = {upper, upper, S_ISDIR(st.st_mode), true, st};

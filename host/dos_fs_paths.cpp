@@ -118,7 +118,7 @@ std::array<char, 11> ToFcb(std::string_view s) {
             std::fill(f.begin() + k, f.begin() + 8, '?');
             k = 8;
         } else {
-            f[k++] = UpperAscii(s[i]);
+            f[k++] = UpperDos(s[i]);
         }
     }
     if (i < s.size()) ++i;  // the dot
@@ -129,7 +129,7 @@ std::array<char, 11> ToFcb(std::string_view s) {
             std::fill(f.begin() + k, f.end(), '?');
             k = 11;
         } else {
-            f[k++] = UpperAscii(s[i]);
+            f[k++] = UpperDos(s[i]);
         }
     }
     return f;

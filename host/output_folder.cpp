@@ -75,7 +75,7 @@ struct OutputFolders::Folder {
     // The entry a DOS name stands for, as a path lookup finds it: its DOS
     // name (plain or alias), else its host name regardless of case.
     const Listing::Item* find(std::string_view name) const {
-        const std::string upper = UpperAscii(name);
+        const std::string upper = UpperDos(name);
         const Listing::Item* e = listing.byDos(upper);
         return e != nullptr ? e : listing.byUpperHost(upper);
     }
@@ -325,7 +325,7 @@ int16_t OutputFolders::openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
     }
     if (!IsCreatableName(name)) return dos::kAccessDenied;
     // Nothing of that name as far as the run knows: O_EXCL makes sure.
-    const std::string host(name);
+    const std::string host = HostSpelling(name);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
                       (mode == OpenMode::Append ? O_APPEND : 0);
     File made(Unlocked(lock, [&] { return sys::OpenAt(f->fd, host.c_str(), flags, 0644); }));
@@ -431,8 +431,8 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         // spelt otherwise goes first, so that the new file takes the name
         // as the run spells it.
         const Listing::Item* old = f->find(toName);
-        if (old != nullptr && old->first == toName && !old->second.isDir &&
-            f->links.count(old->first) == 0) {
+        if (old != nullptr && (old->first == toName || old->first == HostSpelling(toName)) &&
+            !old->second.isDir && f->links.count(old->first) == 0) {
             const std::string toHost = old->first;
             bool unforeseen = false;
             if (int16_t code = f->mayGo(toHost, unforeseen))
@@ -482,7 +482,7 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
     const std::string fromHost = src->first;
     if (f->find(toName) != nullptr) return dos::kAccessDenied;  // no name is replaced
     if (!IsCreatableName(toName)) return dos::kAccessDenied;
-    const std::string toHost(toName);
+    const std::string toHost = HostSpelling(toName);
     // The rename itself refuses a name that appeared meanwhile.
     if (Unlocked(lock, [&] {
             return sys::RenameNoReplaceAt(f->fd, fromHost.c_str(), f->fd, toHost.c_str());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/batch_tool.h"
+#include "host/cp437.h"
 #include "host/dos_fs.h"
 #include "quotes/proclogs.h"
 #include "quotes/tests/quotes_fixture.h"
@@ -90,6 +91,8 @@ TEST(DosNames, TheBatchToolCreatesListsAndReadsBackTheFilesUnderThoseNames) {
     const std::string rule = "--------- ------------   ----------  ----------  ----------";
     std::vector<std::string> log;
     std::set<std::string> tkr, prn;
+    // On the host the names are in UTF-8.
+    std::set<std::string> tkrHost, prnHost;
     int issues = 0;
     for (const NameCase& c : kNames) {
         // The header's name is what follows its last colon, blanks removed.
@@ -102,6 +105,8 @@ TEST(DosNames, TheBatchToolCreatesListsAndReadsBackTheFilesUnderThoseNames) {
         }
         tkr.insert(c.base + ".TKR");
         prn.insert(c.base + ".PRN");
+        tkrHost.insert(host::Cp437TextToUtf8(c.base + ".TKR"));
+        prnHost.insert(host::Cp437TextToUtf8(c.base + ".PRN"));
     }
     ASSERT_GT(issues, 20);
     tmp.write("ODD.LOG", Lines(log));
@@ -118,8 +123,8 @@ TEST(DosNames, TheBatchToolCreatesListsAndReadsBackTheFilesUnderThoseNames) {
         RunBatch({"--prn=close", "--tkr-dir", "TKR", "--prn-dir", "PRN", "ODD.LOG"}, out, err, env),
         kBatchOk)
         << err.str();
-    EXPECT_EQ(HostNames(tmp.path() / "TKR"), tkr);
-    EXPECT_EQ(HostNames(tmp.path() / "PRN"), prn);
+    EXPECT_EQ(HostNames(tmp.path() / "TKR"), tkrHost);
+    EXPECT_EQ(HostNames(tmp.path() / "PRN"), prnHost);
     EXPECT_EQ(DosNames(tmp.path() / "TKR"), tkr);
     EXPECT_EQ(DosNames(tmp.path() / "PRN"), prn);
 
@@ -130,9 +135,57 @@ TEST(DosNames, TheBatchToolCreatesListsAndReadsBackTheFilesUnderThoseNames) {
     out.str("");
     err.str("");
     ASSERT_EQ(RunBatch(again, out, err, env), kBatchOk) << err.str();
-    EXPECT_EQ(HostNames(tmp.path() / "AGAIN"), prn);
+    EXPECT_EQ(HostNames(tmp.path() / "AGAIN"), prnHost);
     EXPECT_NE(out.str().find("Files " + std::to_string(prn.size()) + " "), std::string::npos)
         << out.str();
+}
+
+// TKR files written before names crossed as UTF-8 have their names in code
+// page 437 bytes: a run still adds to that file, whichever spelling is there,
+// and makes no second one beside it.
+TEST(DosNames, ARunAddsToTheIssuesFileUnderEitherSpelling) {
+    const std::string rule = "--------- ------------   ----------  ----------  ----------";
+    auto logOf = [&](const char* date) {
+        return Lines(
+            {"Cusip: 1  Name: M\x9a"
+             "NCH",
+             "  Date  Volume", rule, ColumnLine(date, "1,000", "2", "1", "1 1/2"), "Prices A"});
+    };
+    const std::string utf8 =
+        "M\xC3\x9C"
+        "NCH.TKR";
+    for (const std::string spelling : {"M\x9A"
+                                       "NCH.TKR",
+                                       "M\xC3\x9C"
+                                       "NCH.TKR"}) {
+        SCOPED_TRACE(spelling);
+        tally_test::TempDir tmp;
+        tmp.write("A.LOG", logOf(" 1/02/91"));
+        tmp.write("B.LOG", logOf(" 1/03/91"));
+        tmp.mkdir("TKR");
+        tmp.mkdir("PRN");
+        BatchEnvironment env;
+        env.settings.dataFolder = tmp.path();
+        env.currentDirectory = tmp.path();
+        env.secondsSinceMidnight = [] { return 0.0; };
+        std::ostringstream out, err;
+        ASSERT_EQ(RunBatch({"--prn=close", "--tkr-dir", "TKR", "--prn-dir", "PRN", "A.LOG"}, out,
+                           err, env),
+                  kBatchOk)
+            << err.str();
+        // A new file is named in UTF-8; put it in the spelling of the case.
+        ASSERT_EQ(HostNames(tmp.path() / "TKR"), std::set<std::string>{utf8});
+        fs::rename(tmp.path() / "TKR" / utf8, tmp.path() / "TKR" / spelling);
+        const std::string before = tmp.read("TKR/" + spelling);
+        ASSERT_EQ(RunBatch({"--prn=close", "--tkr-dir", "TKR", "--prn-dir", "PRN", "B.LOG"}, out,
+                           err, env),
+                  kBatchOk)
+            << err.str();
+        EXPECT_EQ(HostNames(tmp.path() / "TKR"), std::set<std::string>{spelling});
+        const std::string after = tmp.read("TKR/" + spelling);
+        EXPECT_GT(after.size(), before.size());
+        EXPECT_EQ(after.substr(0, before.size()), before);
+    }
 }
 
 }  // namespace

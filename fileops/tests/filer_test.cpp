@@ -334,7 +334,9 @@ TEST(Renamer, RenamesInTheKindsDirectoryKeepingTheExtension) {
         f.rename(c.kind, name);
         EXPECT_EQ(name, "ABC");
         EXPECT_FALSE(f.data.exists(dir + "/ABC." + dir));
-        EXPECT_EQ(f.data.read(dir + "/xyz." + dir), "quotes");
+        // DOS stores the name in capitals, as typed or not.
+        EXPECT_FALSE(f.data.exists(dir + "/xyz." + dir));
+        EXPECT_EQ(f.data.read(dir + "/XYZ." + dir), "quotes");
         EXPECT_EQ(f.data.read("LOG/ABC.TXT"), "another kind");
         EXPECT_EQ(CountBeeps(f.sounds()), 0);
     }

@@ -73,6 +73,51 @@ TEST(ShortNames, GivesValidNamesAndStableAliases) {
     }
 }
 
+// Host names in UTF-8 listed in code page 437, upper-cased as DOS does;
+// names DOS could not show as they are get an alias made of what it can.
+TEST(ShortNames, ShowsUtf8NamesInCodePage437) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"m\xC3\xBCnch.tkr",
+         "M\x9A"
+         "NCH.TKR"},                         // ü -> Ü
+        {"caf\xC3\xA9.log", "CAF\x90.LOG"},  // é -> É
+        {"\xC3\xA4rger.prn",
+         "\x8E"
+         "RGER.PRN"},  // ä -> Ä
+        {"\xC3\x9Cn\xC3\xAF"
+         "code.LOG",
+         "\x9A"
+         "N_COD~1.LOG"},  // ï has no capital
+        {"\xC3\xB1"
+         "and\xC3\xBA.prn",
+         "\xA5"
+         "AND_~1.PRN"},                                // nor has ú
+        {"\xE6\x97\xA5\xE6\x9C\xAC.LOG", "__~1.LOG"},  // not in the code page
+        {"M\x9A"
+         "NCH.TKR",
+         "M\x9A"
+         "NCH.TKR"},  // not UTF-8: byte for byte
+        {"p\x81"
+         "ber.tkr",
+         "P\x9A"
+         "BER.TKR"},  // and in DOS capitals
+    };
+    for (const auto& [host, dos] : cases) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(ShortNames({host}), std::vector<std::string>{dos});
+    }
+    // The two spellings of one name: the first in host order keeps it.
+    const std::vector<std::string> both = {
+        "M\xC3\x9C"
+        "NCH.TKR",
+        "M\x9A"
+        "NCH.TKR"};
+    EXPECT_EQ(ShortNames(both), (std::vector<std::string>{"M\x9A"
+                                                          "NCH~1.TKR",
+                                                          "M\x9A"
+                                                          "NCH.TKR"}));
+}
+
 TEST(ShortNames, ShortensTheBaseWhenTheNumberGrows) {
     std::vector<std::string> names;
     for (int i = 0; i < 11; ++i) names.push_back("longname" + std::to_string(100 + i) + ".txt");
@@ -460,6 +505,125 @@ TEST_F(DosFsTest, CreatesWithTheGivenNameOrTheExistingMatch) {
     EXPECT_EQ(fs_.open("C:\\A|B.TKR", OpenMode::CreateTruncate, f), 261);
     EXPECT_EQ(fs_.open("C:\\.TKR", OpenMode::CreateTruncate, f), 261);
     EXPECT_EQ(fs_.open("C:\\", OpenMode::CreateTruncate, f), 261);  // a directory
+}
+
+TEST_F(DosFsTest, ListsAndFindsUtf8NamesInCodePage437) {
+    c_.write(
+        "LOG/\xC3\x9Cn\xC3\xAF"
+        "code.LOG",
+        "u");
+    c_.write("LOG/caf\xC3\xA9.log", "c");
+    EXPECT_EQ(List("C:\\LOG\\*.*"), (std::vector<std::string>{"CAF\x90.LOG",
+                                                              "\x9A"
+                                                              "N_COD~1.LOG"}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\LOG\\CAF\x90.LOG", "c"},  // as listed
+        {"C:\\LOG\\caf\x82.log", "c"},  // typed in small letters
+        {"C:\\LOG\\\x9A"
+         "N_COD~1.LOG",
+         "u"},
+        {"C:\\LOG\\\x9A"
+         "n\x8B"
+         "code.log",
+         "u"},  // the name itself, regardless of case
+    };
+    for (auto [dos, content] : cases) {
+        SCOPED_TRACE(dos);
+        EXPECT_EQ(ReadAll(dos), content);
+    }
+}
+
+// A name given inside is created on the host in UTF-8, whatever call makes it.
+TEST_F(DosFsTest, CreatesNamesGivenInsideInUtf8) {
+    const std::string dosName =
+        "\x8E"
+        "BC.LOG";  // ÄBC.LOG in code page 437
+    const std::string hostName =
+        "\xC3\x84"
+        "BC.LOG";  // and in UTF-8
+    c_.write("SRC.LOG", "s");
+    c_.write("TMP.LO$", "t");
+    const std::pair<const char*, std::function<int16_t()>> cases[] = {
+        {"open",
+         [&] {
+             File f;
+             return fs_.open("C:\\" + dosName, OpenMode::CreateNew, f);
+         }},
+        {"writeWhole", [&] { return fs_.writeWhole("C:\\" + dosName, "w", false); }},
+        {"makeDirectory", [&] { return fs_.makeDirectory("C:\\" + dosName); }},
+        {"renameFile", [&] { return fs_.renameFile("C:\\SRC.LOG", "C:\\" + dosName); }},
+        {"moveIntoPlace",
+         [&] { return fs_.moveIntoPlace("C:\\TMP.LO$", "C:\\" + dosName, false); }},
+    };
+    for (const auto& [what, call] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(call(), 0);
+        EXPECT_TRUE(fs::exists(c_.path() / hostName));
+        EXPECT_FALSE(fs::exists(c_.path() / dosName));
+        EXPECT_EQ(List("C:\\" + dosName, dos::kDirectory), std::vector<std::string>{dosName});
+        fs::remove(c_.path() / hostName);
+    }
+}
+
+// A file there in either spelling, in code page 437 bytes as names were
+// written before or in UTF-8, is the file the name stands for: the output
+// goes into it, and no second file is made beside it.
+TEST_F(DosFsTest, FindsAnExistingFileUnderEitherSpelling) {
+    const char* const hostNames[] = {
+        "M\x9A"
+        "NCH.TKR",
+        "M\xC3\x9C"
+        "NCH.TKR",
+        "m\xC3\xBC"
+        "nch.tkr",
+        "m\x81"
+        "nch.tkr"};
+    const char* const typed[] = {
+        "C:\\TKR\\M\x9A"
+        "NCH.TKR",
+        "C:\\TKR\\m\x81"
+        "nch.tkr"};
+    for (const char* hostName : hostNames) {
+        for (const char* dos : typed) {
+            SCOPED_TRACE(std::string(hostName) + " as " + dos);
+            fs::remove_all(c_.path() / "TKR");
+            c_.write(std::string("TKR/") + hostName, "old\r\n");
+            File f;
+            ASSERT_EQ(fs_.open(dos, OpenMode::Append, f), 0);
+            EXPECT_EQ(f.write("new\r\n", 5), 0);
+            ASSERT_EQ(f.close(), 0);
+            EXPECT_EQ(c_.read(std::string("TKR/") + hostName), "old\r\nnew\r\n");
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(c_.path() / "TKR"), fs::directory_iterator()),
+                1);
+            fs::path p;
+            ASSERT_EQ(fs_.resolve(dos, p), 0);
+            EXPECT_EQ(p, c_.path() / "TKR" / hostName);
+        }
+    }
+}
+
+// DOS stores a new name in capitals, however it was typed.
+TEST_F(DosFsTest, RenameStoresTheNewNameInCapitals) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"xyz.log", "XYZ.LOG"},
+        {"\x84"
+         "rger.log",
+         "\xC3\x84"
+         "RGER.LOG"},  // ärger: Ä in UTF-8
+        {"na\x8B"
+         "ve.log",
+         "NA\xC3\xAF"
+         "VE.LOG"},  // ï has no capital: as it is
+    };
+    for (const auto& [typed, hostName] : cases) {
+        SCOPED_TRACE(typed);
+        c_.write("ABC.LOG", "a");
+        ASSERT_EQ(fs_.renameFile("C:\\ABC.LOG", "C:\\" + typed), 0);
+        EXPECT_EQ(c_.read(hostName), "a");
+        EXPECT_EQ(ReadAll("C:\\" + typed), "a");
+        fs::remove(c_.path() / hostName);
+    }
 }
 
 TEST_F(DosFsTest, WriteWholeReplacesThroughATemporaryFile) {

@@ -165,6 +165,98 @@ TEST(OutputFolders, ReplacedFilesAreKeptOpenUntilLetGo) {
     EXPECT_EQ(content, "r" + std::to_string(OutputFolders::kKeptReplaced / kNames));
 }
 
+// In a held folder as in the general way: a name of the run is created in
+// UTF-8, and a file there under either spelling of it is the one written.
+TEST(OutputFolders, NamesCrossAsUtf8AndFindEitherSpelling) {
+    const std::string dosName =
+        "M\x9A"
+        "NCH.TKR";  // code page 437, as the run names it
+    const std::string utf8 =
+        "M\xC3\x9C"
+        "NCH.TKR";
+    struct Case {
+        const char* what;
+        const char* before;  // the host file there before, if any
+        std::function<int16_t(OutputFolders&)> call;
+        std::string after;  // the one host file there after
+    };
+    const Case cases[] = {
+        {"created", nullptr,
+         [&](OutputFolders& out) {
+             File f;
+             return out.open("C:\\TKR\\" + dosName, OpenMode::CreateNew, f);
+         },
+         utf8},
+        {"appended to, new", nullptr,
+         [&](OutputFolders& out) {
+             File f;
+             return out.open("C:\\TKR\\" + dosName, OpenMode::Append, f);
+         },
+         utf8},
+        {"moved into place", nullptr,
+         [&](OutputFolders& out) {
+             File f;
+             if (int16_t code = out.open("C:\\TKR\\NEW.TK$", OpenMode::CreateNew, f)) return code;
+             (void)f.close();
+             return out.moveIntoPlace("C:\\TKR\\NEW.TK$", "C:\\TKR\\" + dosName, false);
+         },
+         utf8},
+        {"appended to, in bytes",
+         "M\x9A"
+         "NCH.TKR",
+         [&](OutputFolders& out) {
+             File f;
+             return out.open("C:\\TKR\\" + dosName, OpenMode::Append, f);
+         },
+         "M\x9A"
+         "NCH.TKR"},
+        {"appended to, in UTF-8",
+         "M\xC3\x9C"
+         "NCH.TKR",
+         [&](OutputFolders& out) {
+             File f;
+             return out.open("C:\\TKR\\" + dosName, OpenMode::Append, f);
+         },
+         utf8},
+        {"appended to, named in small letters",
+         "M\xC3\x9C"
+         "NCH.TKR",
+         [&](OutputFolders& out) {
+             File f;
+             return out.open(
+                 "C:\\TKR\\m\x81"
+                 "nch.tkr",
+                 OpenMode::Append, f);
+         },
+         utf8},
+        {"replaced, in bytes",
+         "M\x9A"
+         "NCH.TKR",
+         [&](OutputFolders& out) {
+             File f;
+             if (int16_t code = out.open("C:\\TKR\\NEW.TK$", OpenMode::CreateNew, f)) return code;
+             (void)f.close();
+             return out.replaceOutput("C:\\TKR\\NEW.TK$", "C:\\TKR\\" + dosName);
+         },
+         "M\x9A"
+         "NCH.TKR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tally_test::TempDir tmp;
+        tmp.mkdir("TKR");
+        if (c.before != nullptr) tmp.write(std::string("TKR/") + c.before, "old");
+        DosFs dos({{'C', tmp.path()}});
+        OutputFolders out(dos);
+        ASSERT_EQ(out.hold("C:\\TKR\\"), 0);
+        ASSERT_EQ(c.call(out), 0);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path() / "TKR"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{c.after});
+    }
+}
+
 // The writers of a run make their calls in one held folder side by side,
 // each on names of its own: whatever the order the system calls meet in,
 // the names kept of the folder end as the folder is.

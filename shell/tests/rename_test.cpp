@@ -79,8 +79,9 @@ TEST(RenameKey, RenamesTheChosenFileInItsPanelsDirectoryKeepingTheExtension) {
         s.backend->keys({"esc", "y"});
         EXPECT_EQ(s.run(), 0);
         EXPECT_FALSE(s.folder.exists(dir + "/ABC." + dir));
-        // The host file has the name as typed; DOS sees it in capitals.
-        EXPECT_EQ(s.folder.read(dir + "/xyz." + dir), "the quotes\r\n");
+        // The host file has the name in capitals, as DOS stores it.
+        EXPECT_FALSE(s.folder.exists(dir + "/xyz." + dir));
+        EXPECT_EQ(s.folder.read(dir + "/XYZ." + dir), "the quotes\r\n");
         EXPECT_EQ(CountBeeps(s.backend->sounds()), 0);
     }
 }
