@@ -365,6 +365,47 @@ std::optional<int> ChooseDrives(const BatchArgs& parsed, const BatchEnvironment&
     return std::nullopt;
 }
 
+// Run: a download imported (--import-csv) or fetched (--fetch) into the
+// TKR folder the run would use.
+int RunImport(const BatchArgs& parsed, const BatchEnvironment& env, const BatchDrives& drives,
+              std::ostream& out, std::ostream& err, const std::function<bool()>& stopped) {
+    const auto& dos = drives.dos;
+    const OutputPaths& paths = drives.paths;
+    const bool haveConfig = drives.haveConfig;
+    auto signalled = [&]() -> int { return env.interrupted != nullptr ? *env.interrupted : 0; };
+    // The TKR folder as the run would use it, as a host folder.
+    fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
+    if (!parsed.tkrDir && haveConfig) {
+        std::string dir = paths.tkrPath;
+        if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+        if (dir.size() == 3) {
+            tkrFolder = dos->driveRoot(dir[0]);
+        } else if (dos->resolve(dir, tkrFolder) != 0) {
+            err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
+            return kBatchFileError;
+        }
+    }
+    exchange::ImportOptions importOptions;
+    importOptions.csv.adjusted = parsed.adjusted;
+    importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
+    importOptions.round = parsed.round;
+    if (!parsed.fetch.symbols.empty()) {
+        FetchArgs fetchArgs = parsed.fetch;
+        fetchArgs.json = parsed.summary == Summary::Json;
+        fetchArgs.progress = env.progressTerminal && !parsed.quiet;
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        int32_t today = 0;
+        (void)quotes::DayOf({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, today);
+        const int code = RunFetch(fetchArgs, importOptions, tkrFolder, today, out, err, stopped);
+        return signalled() ? BatchSignalExit(signalled()) : code;
+    }
+    const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
+                               importOptions, tkrFolder, env.input, out, err, stopped);
+    return signalled() ? BatchSignalExit(signalled()) : code;
+}
+
 // Run: the input files in their order, with their sizes and those of all.
 std::vector<Input> InputsOf(const std::vector<fs::path>& logFiles,
                             const std::vector<fs::path>& tkrFiles, uint64_t& totalBytes) {
@@ -489,42 +530,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     BatchDrives drives;
     if (std::optional<int> code = ChooseDrives(parsed, env, err, drives)) return *code;
-    auto& [settings, dos, paths, haveConfig, inputLetter] = drives;
+    host::DosFs* const dos = drives.dos.get();
+    const OutputPaths& paths = drives.paths;
 
-    if (importing) {
-        // The TKR folder as the run would use it, as a host folder.
-        fs::path tkrFolder = parsed.tkrDir.value_or(env.currentDirectory);
-        if (!parsed.tkrDir && haveConfig) {
-            std::string dir = paths.tkrPath;
-            if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-            if (dir.size() == 3) {
-                tkrFolder = dos->driveRoot(dir[0]);
-            } else if (dos->resolve(dir, tkrFolder) != 0) {
-                err << kProgram << ": the TKR directory " << paths.tkrPath << " is not there\n";
-                return kBatchFileError;
-            }
-        }
-        exchange::ImportOptions importOptions;
-        importOptions.csv.adjusted = parsed.adjusted;
-        importOptions.csv.order = parsed.dateOrder.value_or(exchange::DateOrder::Unset);
-        importOptions.round = parsed.round;
-        if (!parsed.fetch.symbols.empty()) {
-            FetchArgs fetchArgs = parsed.fetch;
-            fetchArgs.json = parsed.summary == Summary::Json;
-            fetchArgs.progress = env.progressTerminal && !parsed.quiet;
-            const std::time_t now = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&now, &tm);
-            int32_t today = 0;
-            (void)quotes::DayOf({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, today);
-            const int code =
-                RunFetch(fetchArgs, importOptions, tkrFolder, today, out, err, stopped);
-            return signalled() ? BatchSignalExit(signalled()) : code;
-        }
-        const int code = ImportCsv(*parsed.importCsv, parsed.issue, parsed.fullName.value_or(""),
-                                   importOptions, tkrFolder, env.input, out, err, stopped);
-        return signalled() ? BatchSignalExit(signalled()) : code;
-    }
+    if (importing) return RunImport(parsed, env, drives, out, err, stopped);
 
     uint64_t totalBytes = 0;
     const std::vector<Input> inputs = InputsOf(logFiles, tkrFiles, totalBytes);
