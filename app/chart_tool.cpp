@@ -6,8 +6,8 @@
 #include "app/cli.h"
 #include "chart/series.h"
 #include "chart/svg_chart.h"
-#include "exchange/replace_file.h"
 #include "host/dos_fs.h"
+#include "host/replace_file.h"
 #include "quotes/history.h"
 #include "quotes/quote_date.h"
 
@@ -189,8 +189,8 @@ int RunChart(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (parsed.svg) {
         std::string error;
-        if (!exchange::ReplaceFileContent(env.currentDirectory / *parsed.svg,
-                                          chart::DrawSvgChart(data, parsed.svgSize), error)) {
+        if (!host::ReplaceFileContent(env.currentDirectory / *parsed.svg,
+                                      chart::DrawSvgChart(data, parsed.svgSize), error)) {
             err << kProgram << ": " << error << '\n';
             return kChartFileError;
         }

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "exchange/csv_rows.h"
-#include "exchange/replace_file.h"
+#include "host/replace_file.h"
 #include "quotes/quote_date.h"
 #include "services/date.h"
 
@@ -641,7 +641,7 @@ bool ReadCsvPrices(std::string_view content, const std::string& fileName, const 
 bool ReadCsvPriceFile(const std::filesystem::path& file, std::vector<CsvPriceRow>& rows,
                       CsvProblem& problem) {
     std::string content, error;
-    if (!ReadWholeFile(file, content, error)) {
+    if (!host::ReadWholeFile(file, content, error)) {
         problem = {file.string(), 0, error.substr(file.string().size() + 2)};
         return false;
     }

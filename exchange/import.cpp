@@ -6,10 +6,10 @@
 #include <set>
 
 #include "exchange/csv_prices.h"
-#include "exchange/replace_file.h"
 #include "host/dos_fs.h"
 #include "host/folder_names.h"
 #include "host/output_folder.h"
+#include "host/replace_file.h"
 #include "quotes/history.h"
 #include "quotes/proclogs.h"
 #include "quotes/quote_date.h"
@@ -233,7 +233,7 @@ bool ImportCsvFile(const fs::path& csvFile, const fs::path& tkrFolder, std::stri
                    std::string_view fullName, const ImportOptions& options, ImportResult& result,
                    const std::function<bool()>& stop) {
     std::string text, error;
-    if (!ReadWholeFile(csvFile, text, error)) {
+    if (!host::ReadWholeFile(csvFile, text, error)) {
         result = {};
         result.source = csvFile;
         result.error = error;
@@ -300,7 +300,7 @@ bool ImportRowsInto(Store& store, const std::vector<CsvPriceRow>& rows, const Cs
             return false;
         }
         std::string held;
-        if (!ReadWholeFile(tkr, held, result.error) ||
+        if (!host::ReadWholeFile(tkr, held, result.error) ||
             !ReadExisting(tkr, held, fileName, existing, result.error)) {
             return false;
         }
@@ -435,7 +435,7 @@ bool ImportCsvFolder(const fs::path& csvFolder, const fs::path& tkrFolder,
         if (stop && stop()) break;
         ImportResult result;
         std::string text;
-        if (!ReadWholeFile(file, text, result.error)) {
+        if (!host::ReadWholeFile(file, text, result.error)) {
             result.source = file;
             all = false;
         } else {

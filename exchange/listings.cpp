@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "exchange/replace_file.h"
+#include "host/replace_file.h"
 #include "quotes/numbers.h"
 #include "quotes/prn_file.h"
 #include "quotes/quote_date.h"
@@ -184,7 +184,7 @@ bool WriteCsvListing(const quotes::IssueHistory& issue, const fs::path& folder,
                      std::string& error) {
     // Written a buffer's worth at a time, row by row: a long history is
     // never held twice over.
-    ReplacementFile file;
+    host::ReplacementFile file;
     if (!file.open(ListingFile(issue, folder, "csv"), error)) return false;
     std::string buffer(kCsvHeadings);
     ListingRow row;
@@ -201,7 +201,7 @@ bool WriteCsvListing(const quotes::IssueHistory& issue, const fs::path& folder,
 
 bool WriteWorkbook(const quotes::IssueHistory& issue, const fs::path& folder, std::string& error) {
     const fs::path target = ListingFile(issue, folder, "xlsx");
-    ReplacementFile file;
+    host::ReplacementFile file;
     if (!file.open(target, error)) return false;
     const std::string temporary = file.handOver().string();
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <tuple>
 
-#include "exchange/replace_file.h"
 #include "host/dos_fs.h"
+#include "host/replace_file.h"
 #include "quotes/history.h"
 #include "quotes/store_gate.h"
 #include "services/text.h"
@@ -49,7 +49,7 @@ bool RecordsOf(std::string_view content, std::vector<quotes::HistoryQuote>& quot
     const fs::path folder = pattern;
     std::string error;
     std::vector<quotes::IssueHistory> issues;
-    const bool read = ReplaceFileContent(folder / "TIDY.TKR", content, error) &&
+    const bool read = host::ReplaceFileContent(folder / "TIDY.TKR", content, error) &&
                       quotes::ReadHistoryFile(folder / "TIDY.TKR", issues) == 0;
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -83,7 +83,7 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
         return false;
     }
     std::string content;
-    if (!ReadWholeFile(file, content, result.error)) return false;
+    if (!host::ReadWholeFile(file, content, result.error)) return false;
     std::vector<quotes::IssueHistory> issues;
     if (int16_t code = quotes::ReadHistoryFile(file, issues); code != 0) {
         result.error = file.string() + ": cannot be read (error " + std::to_string(code) + ")";
@@ -135,8 +135,8 @@ bool TidyTkrFile(const fs::path& file, bool apply, TidyResult& result,
         return false;
     }
     result.backup = fs::path(file.string() + ".BAK");
-    if (!ReplaceFileContent(result.backup, content, result.error) ||
-        !ReplaceFileContent(file, tidied, result.error)) {
+    if (!host::ReplaceFileContent(result.backup, content, result.error) ||
+        !host::ReplaceFileContent(file, tidied, result.error)) {
         return false;
     }
     if (int16_t code = gate.sync(failed); code != 0) {

@@ -1,6 +1,5 @@
 #include "fetch/fetcher.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "fetch/keys.h"
+#include "host/replace_file.h"
+#include "host/temporaries.h"
 #include "services/text.h"
 
 namespace fetch {
@@ -99,33 +98,21 @@ bool ReadFresh(const fs::path& file, std::string& text) {
         age > std::chrono::seconds(static_cast<int64_t>(kCacheSeconds))) {
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in) return false;
-    text = content.str();
-    return true;
+    std::string error;
+    return host::ReadWholeFile(file, text, error);
 }
 
-// Written under a temporary name and renamed, readable by its owner only;
-// a cache that cannot be written is only a cache.
+// Replaced whole, readable by its owner only, as the files the user keeps
+// are (what a writer that died left beside it goes first); a cache that
+// cannot be written is only a cache.
 void Keep(const fs::path& file, const std::string& text) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
-    const fs::path temporary = file.string() + ".new";
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = ::close(fd) == 0 && done == text.size();
-    if (ok) fs::rename(temporary, file, ec);
-    if (!ok || ec) fs::remove(temporary, ec);
+    fs::path failed;
+    (void)host::RemoveDeadTemporaries(file.parent_path(), failed);
+    std::string error;
+    (void)host::ReplaceFileContent(file, text, error, /*ownerOnly=*/true);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "fetch/source.h"
 #include "fetch/url.h"
+#include "host/sys_calls.h"
 #include "services/text.h"
 
 namespace fetch {
@@ -31,7 +32,7 @@ std::string Octal(mode_t mode) {
 // The file's text, read from one descriptor after its mode was checked.
 bool ReadOwnerOnly(const fs::path& file, std::string& text, bool& absent, std::string& error) {
     absent = false;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = host::sys::Open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) {
             absent = true;
@@ -41,7 +42,7 @@ bool ReadOwnerOnly(const fs::path& file, std::string& text, bool& absent, std::s
         return false;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    bool ok = host::sys::Fstat(fd, &st) == 0;
     if (!ok || !S_ISREG(st.st_mode)) {
         error = file.string() + ": is not a regular file";
     } else if ((st.st_mode & 077) != 0) {
@@ -60,8 +61,7 @@ bool ReadOwnerOnly(const fs::path& file, std::string& text, bool& absent, std::s
     if (ok) {
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n = host::sys::Read(fd, buf, sizeof buf);
             if (n < 0) {
                 error = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
                 ok = false;
@@ -70,7 +70,7 @@ bool ReadOwnerOnly(const fs::path& file, std::string& text, bool& absent, std::s
             text.append(buf, static_cast<size_t>(n));
         }
     }
-    ::close(fd);
+    host::sys::Close(fd);
     return ok;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace exchange {
+namespace host {
 
 class ReplacementFile {
   public:
@@ -23,8 +23,10 @@ class ReplacementFile {
 
     // Creates the temporary file beside `target`. False, with a message that
     // names the file, when the target is a symbolic link or not a regular
-    // file, or the temporary file cannot be created.
-    [[nodiscard]] bool open(const std::filesystem::path& target, std::string& error);
+    // file, or the temporary file cannot be created. With `ownerOnly` the
+    // new file is readable by its owner only, whatever the old one was.
+    [[nodiscard]] bool open(const std::filesystem::path& target, std::string& error,
+                            bool ownerOnly = false);
 
     // Hands the temporary file to a writer that writes by name (and may
     // replace the file there): nothing more is written through write().
@@ -46,10 +48,10 @@ class ReplacementFile {
 
 // Replaces (or creates) `target` with `content` through a ReplacementFile.
 [[nodiscard]] bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
-                                      std::string& error);
+                                      std::string& error, bool ownerOnly = false);
 
 // Reads a whole file; false with a message naming it.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& file, std::string& content,
                                  std::string& error);
 
-}  // namespace exchange
+}  // namespace host

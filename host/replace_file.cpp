@@ -1,4 +1,4 @@
-#include "exchange/replace_file.h"
+#include "host/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,14 +12,12 @@
 #include "host/sys_calls.h"
 #include "host/temporaries.h"
 
-namespace exchange {
-
-namespace sys = host::sys;
+namespace host {
 
 namespace {
 
 std::string Failure(const std::filesystem::path& file, std::string_view what, int err) {
-    return file.string() + ": " + std::string(what) + " (" + host::HostErrorText(err) + ")";
+    return file.string() + ": " + std::string(what) + " (" + HostErrorText(err) + ")";
 }
 
 }  // namespace
@@ -29,13 +27,14 @@ ReplacementFile::~ReplacementFile() {
     if (!temporary_.empty() && !committed_) sys::Unlink(temporary_.c_str());
 }
 
-bool ReplacementFile::open(const std::filesystem::path& target, std::string& error) {
+bool ReplacementFile::open(const std::filesystem::path& target, std::string& error,
+                           bool ownerOnly) {
     target_ = target;
     struct stat st {};
     mode_t mode = 0644;
     if (sys::Lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            error = target.string() + ": " + std::string(host::kSymbolicLinkText);
+            error = target.string() + ": " + std::string(kSymbolicLinkText);
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -47,6 +46,7 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
         error = Failure(target, "cannot be looked at", errno);
         return false;
     }
+    if (ownerOnly) mode = 0600;
     // A name of our own beside the target, marked as this process's, so that
     // one left by a writer that died is known as such; O_EXCL never takes
     // over one that is there, and the umask applies to a new file's
@@ -54,13 +54,13 @@ bool ReplacementFile::open(const std::filesystem::path& target, std::string& err
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path candidate =
-            folder / host::TemporaryNameFor(target.filename().string(), std::to_string(attempt));
+            folder / TemporaryNameFor(target.filename().string(), std::to_string(attempt));
         fd_ = sys::Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         mode);
         if (fd_ >= 0) {
             temporary_ = candidate;
-            if (st.st_mode != 0 &&
-                sys::Fchmod(fd_, mode) != 0) {  // the old file's, whatever the umask
+            // The old file's mode (or owner-only), whatever the umask.
+            if ((st.st_mode != 0 || ownerOnly) && sys::Fchmod(fd_, mode) != 0) {
                 error = Failure(target, "cannot create a temporary file beside it", errno);
                 return false;
             }
@@ -127,9 +127,9 @@ bool ReplacementFile::commit(std::string& error) {
 }
 
 bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
-                        std::string& error) {
+                        std::string& error, bool ownerOnly) {
     ReplacementFile file;
-    return file.open(target, error) && file.write(content, error) && file.commit(error);
+    return file.open(target, error, ownerOnly) && file.write(content, error) && file.commit(error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& content, std::string& error) {
@@ -155,4 +155,4 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& content, std:
     return true;
 }
 
-}  // namespace exchange
+}  // namespace host
