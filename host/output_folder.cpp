@@ -50,7 +50,7 @@ auto Unlocked(std::unique_lock<BriefLock>& lock, Call call) {
 
 }  // namespace
 
-struct OutputFolders::Folder {
+struct alignas(64) OutputFolders::Folder {
     std::string dos;  // the folder's DOS path in capitals, with its backslash
     int fd = -1;
     Listing listing;

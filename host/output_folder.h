@@ -56,7 +56,7 @@ class BriefLock {
     std::mutex mutex_;
 };
 
-class OutputFolders {
+class alignas(64) OutputFolders {
   public:
     explicit OutputFolders(DosFs& fs);
     ~OutputFolders();

@@ -158,6 +158,9 @@ void OutputThread::priceLine(std::string_view line, std::string_view listing, co
         cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
                                 static_cast<uint32_t>(cur_->listings.size()), 0});
     }
+    if (cur_->prices.capacity() - cur_->prices.size() > kPricesAhead) {
+        host::PrefetchForWriting(cur_->prices.data() + cur_->prices.size() + kPricesAhead);
+    }
     cur_->text.appendLine(line);
     if (listing.data() != nullptr) cur_->listings.appendLine(listing);
     cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
@@ -190,11 +193,8 @@ void OutputThread::handOver() {
             next = free_.back();
             free_.pop_back();
         } else {
-            // The oldest batch is usually about to come back.
-            Batch* oldest = handed_.front();
-            lock.unlock();
-            Spin([&] { return oldest->pending.load() == 0; });
-            lock.lock();
+            // Waits for the oldest batch; asleep, not spinning, so that the
+            // writers have the processors to themselves meanwhile.
             done_.wait(lock, [&] { return handed_.front()->pending == 0; });
             next = handed_.front();
             handed_.pop_front();
@@ -278,9 +278,7 @@ bool OutputThread::awaitFinished(int64_t earlier, int64_t issue) {
     auto ready = [&] {
         return finished_.load() > earlier || failedIssue_.load() < issue || stopping_.load();
     };
-    // The issue waited for is usually about to finish: a short spin saves
-    // the sleep and the wake.
-    if (!Spin(ready)) {
+    if (!ready()) {
         std::unique_lock<std::mutex> lock(turnMutex_);
         ++turnWaiters_;
         turn_.wait(lock, ready);
@@ -327,8 +325,6 @@ void OutputThread::work(int writer) {
         int64_t next = 0;
         while (true) {
             Batch* batch = nullptr;
-            // The next batch is usually about to be handed over.
-            Spin([&] { return handedTotal_.load() > next || stopping_.load(); });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 work_.wait(lock, [&] { return stop_ || handedTotal_.load() > next; });

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -39,7 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/spin.h"
+#include "host/prefetch.h"
 #include "host/sys_calls.h"
 #include "quotes/proclogs.h"
 
@@ -162,10 +161,15 @@ class OutputThread {
     struct PriceText {
         uint32_t end, listingEnd, bytes;
     };
+    // As Text does, the ends of the price lines are asked for this many ahead.
+    static constexpr size_t kPricesAhead = 512;
     // The text of a batch, appended to at every line: a buffer that only
     // grows, with none of a string's upkeep (no terminator, no zeroed room).
+    // A writer read it last, so its cache lines are asked for this far
+    // ahead of the bytes (host/prefetch.h).
     class Text {
       public:
+        static constexpr size_t kWriteAhead = 8192;
         size_t size() const { return size_; }
         size_t capacity() const { return capacity_; }
         void clear() { size_ = 0; }
@@ -180,6 +184,7 @@ class OutputThread {
         }
         void append(std::string_view t) {
             if (t.size() > capacity_ - size_) grow(std::max(2 * capacity_, size_ + t.size()));
+            writeAhead();
             if (!t.empty()) std::memcpy(data_.get() + size_, t.data(), t.size());
             size_ += t.size();
         }
@@ -188,6 +193,7 @@ class OutputThread {
             if (t.size() + 2 > capacity_ - size_)
                 grow(std::max(2 * capacity_, size_ + t.size() + 2));
             char* to = data_.get() + size_;
+            writeAhead();
             if (!t.empty()) std::memcpy(to, t.data(), t.size());
             to[t.size()] = '\r';
             to[t.size() + 1] = '\n';
@@ -196,6 +202,10 @@ class OutputThread {
         std::string_view view() const { return {data_.get(), size_}; }
 
       private:
+        void writeAhead() const {
+            if (capacity_ - size_ > kWriteAhead)
+                host::PrefetchForWriting(data_.get() + size_ + kWriteAhead);
+        }
         void grow(size_t n) {
             auto data = std::make_unique_for_overwrite<char[]>(n);
             if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
@@ -205,7 +215,7 @@ class OutputThread {
         std::unique_ptr<char[]> data_;
         size_t size_ = 0, capacity_ = 0;
     };
-    struct Batch {
+    struct alignas(64) Batch {
         Text text, listings;
         std::vector<PriceText> prices;
         std::vector<Command> commands;
@@ -240,14 +250,6 @@ class OutputThread {
     bool awaitTurn(int64_t issue);
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
-    // About as long as an issue takes to finish (its renames and its
-    // journal entry): the issue waited for is usually under way.
-    static constexpr std::chrono::microseconds kSpinTime{50};
-    // Asks `ready` for up to kSpinTime; whether it said yes.
-    template <typename Ready>
-    static bool Spin(Ready ready) {
-        return host::SpinFor(ready, kSpinTime);
-    }
     void finished(int64_t issue);
     void failedAt(int64_t issue);
 

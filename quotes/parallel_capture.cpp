@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/spin.h"
 #include "quotes/capture_reader.h"
 #include "quotes/issue_writer.h"
 #include "quotes/piece_cutter.h"
@@ -33,11 +31,9 @@ using namespace pieces;
 // takes about as much again for what its reading found).
 constexpr size_t kInFlightBytes = size_t{3} << 19;  // 1.5 MB
 // The listing lines of a long table are made ahead in stretches of about
-// this much; the committing thread, waiting for one, asks for a while
-// before it sleeps.
+// this much; the committing thread, waiting for one, sleeps.
 constexpr size_t kStretchBytes = size_t{32} << 10;
 constexpr size_t kStretchesAhead = 8;  // at most
-constexpr std::chrono::microseconds kStretchSpin{20};
 
 // A stretch of the lines of a piece read directly, whose listing lines a
 // reading thread makes ahead of the committing thread: a listing line is
@@ -317,9 +313,6 @@ class ParallelRead : PieceCutter {
     // Waits until a stretch given to the threads that read is made.
     void awaitMade(const Stretch& s) {
         if (s.done.load(std::memory_order_acquire)) return;
-        if (host::SpinFor([&] { return s.done.load(std::memory_order_acquire); }, kStretchSpin)) {
-            return;
-        }
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return s.done.load(std::memory_order_acquire); });
     }

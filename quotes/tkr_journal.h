@@ -48,7 +48,7 @@ std::string JournalRecord(std::string_view name, uint64_t size);
 // The journal of one TKR folder during a run: an entry for each file being
 // appended to, with its size before. Several writers may append at once,
 // from several threads; each entry is its own.
-class TkrJournal {
+class alignas(64) TkrJournal {
   public:
     // `syncBatch`: the entries done with that start a sync by themselves.
     explicit TkrJournal(int syncBatch = kSyncBatch) : syncBatch_(syncBatch) {}
