@@ -177,7 +177,18 @@ void OutputThread::beep() { push(Command::Beep, {}); }
 
 void OutputThread::readError(int16_t code) { push(Command::ReadError, {}, {}, false, code); }
 
+void OutputThread::forgetFinishedFiles() {
+    // An issue waits only for one not yet finished: the files of those
+    // finished need no entry, and the map stays as large as the issues in
+    // flight rather than the run's files. Looked through once it has doubled.
+    if (lastOfFile_.size() < std::max<size_t>(kFilesKept, 2 * filesAfterForgetting_)) return;
+    const int64_t finished = finished_.load();
+    std::erase_if(lastOfFile_, [&](const auto& entry) { return entry.second < finished; });
+    filesAfterForgetting_ = lastOfFile_.size();
+}
+
 void OutputThread::handOver() {
+    forgetFinishedFiles();
     // The files the writers replaced since the last batch, kept open, go
     // here (host/output_folder.h).
     if (engine_.folders != nullptr) engine_.folders->letGoReplaced();

@@ -265,7 +265,11 @@ class OutputThread {
     int64_t issue_ = -1;  // the issue of the commands pushed
     int writer_ = 0;      // and its writer
     int64_t after_ = -1;  // and the last issue before it of the same file
+    // The last issue begun of each file whose issue may not have finished.
     std::unordered_map<std::string, int64_t> lastOfFile_;
+    size_t filesAfterForgetting_ = 0;
+    static constexpr size_t kFilesKept = 1024;
+    void forgetFinishedFiles();
     int64_t nextIssue_ = 0;
     bool cut_ = false;  // a failure was taken: what follows it is not
 

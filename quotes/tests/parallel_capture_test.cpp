@@ -689,5 +689,32 @@ TEST(ReadAhead, StopsWhereOneThreadStops) {
     }
 }
 
+// More files than the writers keep track of at once, each file's issues
+// close together: the later issue of a file still waits for the earlier
+// one when the files of finished issues are forgotten.
+TEST(PiecesOfManyFiles, IssuesOfOneFileStayInOrderPastTheFilesForgotten) {
+    std::mt19937 rng(7);
+    std::string session = "Welcome to the quotes service\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        // Pairs of issues of one file, a few issues apart.
+        const int file = i / 2 * 2 + static_cast<int>(rng() % 3);
+        session += "Cusip: 45920010  Issue  Ticker: M" + std::to_string(file) + "\r\n";
+        session += "  Date          Volume        High          Low         Close\r\n";
+        session += "--------- ------------   ----------  ----------  ----------\r\n";
+        for (int r = 0; r < 3; ++r) {
+            session += ColumnLine(" 1/" + std::to_string(10 + r + i % 15) + "/91",
+                                  std::to_string(1000 + i), "113 1/2", "111", "112 1/4") +
+                       "\r\n";
+        }
+        session += "Prices Adjusted for Splits and Stock Dividends\r\n";
+    }
+    const OutputChoice& both = kChoices[0];
+    const Outcome straight = ReadSession(session, both, 1, 0);
+    ASSERT_GT(straight.files.size(), size_t{2 * 1024});
+    const Outcome pieces = ReadSession(session, both, 16, 4096);
+    EXPECT_GT(pieces.stats.writers, 1);
+    ExpectSame(straight, pieces);
+}
+
 }  // namespace
 }  // namespace quotes
