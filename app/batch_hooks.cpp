@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 // is, or would be when it is missing.
 std::string HostPathOf(host::DosFs& dos, std::string_view dosPath) {
     fs::path hostPath;
-    if (dos.resolve(dosPath, hostPath, true) == 0) return hostPath.string();
+    if (dos.resolveOwnName(dosPath, hostPath) == 0) return hostPath.string();
     if (dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\') {
         const fs::path root = dos.driveRoot(dosPath[0]);
         if (!root.empty()) {

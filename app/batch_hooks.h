@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "app/batch_exchange.h"
 #include "app/batch_tool.h"
+#include "app/written_paths.h"
 #include "host/dos_fs.h"
 #include "quotes/run_hooks.h"
 
@@ -90,9 +91,7 @@ class BatchHooks : public quotes::RunHooks {
     }
     // Kept by DOS path, in the order first written; turned into host paths
     // only when the summary lists them (a run writes thousands).
-    void FileWritten(std::string_view dosPath) override {
-        if (writtenSeen_.emplace(dosPath).second) written_.emplace_back(dosPath);
-    }
+    void FileWritten(std::string_view dosPath) override { written_.add(dosPath); }
     void IssueStarted(std::string_view name, std::string_view fileName) override {
         if (listings_) listings_->collector().IssueStarted(name, fileName);
     }
@@ -117,15 +116,14 @@ class BatchHooks : public quotes::RunHooks {
     }
 
     bool driveFailed() const { return driveFailed_; }
-    // The files written, as host paths.
-    std::vector<std::string> written() const {
-        std::vector<std::string> paths;
-        std::unordered_set<std::string> seen;
-        for (const std::string& dosPath : written_) {
-            std::string path = HostPathOf(dos_, dosPath);
-            if (seen.insert(path).second) paths.push_back(std::move(path));
-        }
-        return paths;
+    // Calls `f` with each file written, as a host path, in the order first
+    // written; each path once.
+    void forEachWritten(const std::function<void(const std::string&)>& f) const {
+        WrittenPaths seen;
+        written_.forEach([&](const std::string& dosPath) {
+            const std::string path = HostPathOf(dos_, dosPath);
+            if (seen.add(path)) f(path);
+        });
     }
     void finish() { clearBar(); }
 
@@ -189,8 +187,7 @@ class BatchHooks : public quotes::RunHooks {
     double lastDraw_ = -1;
     bool barShown_ = false;
     bool driveFailed_ = false;
-    std::vector<std::string> written_;  // DOS paths
-    std::unordered_set<std::string> writtenSeen_;
+    WrittenPaths written_;  // DOS paths
     ListingWriter* listings_ = nullptr;
 };
 

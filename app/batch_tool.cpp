@@ -485,13 +485,24 @@ int ReportRun(const BatchArgs& parsed, const BatchEnvironment& env, const RunSta
             << "); the issue being read was taken back\n";
     }
     if (parsed.summary == Summary::Json) {
-        nlohmann::ordered_json summary = {
-            {"issues", state.IssueCount}, {"files", state.FileCount},
-            {"quotes", state.QuoteCount}, {"seconds", seconds},
-            {"written", hooks.written()}, {"listings", listingWriter.written()},
-            {"interrupted", interrupted},
+        // One object, as nlohmann's dump() gives it; the files written are
+        // put out one by one (a run writes hundreds of thousands).
+        const nlohmann::ordered_json counts = {
+            {"issues", state.IssueCount},
+            {"files", state.FileCount},
+            {"quotes", state.QuoteCount},
+            {"seconds", seconds},
         };
-        out << summary.dump() << '\n';
+        std::string head = counts.dump();
+        head.pop_back();  // its closing brace
+        out << head << ",\"written\":[";
+        bool first = true;
+        hooks.forEachWritten([&](const std::string& path) {
+            out << (first ? "" : ",") << nlohmann::json(path).dump();
+            first = false;
+        });
+        out << "],\"listings\":" << nlohmann::json(listingWriter.written()).dump()
+            << ",\"interrupted\":" << (interrupted ? "true" : "false") << "}\n";
     } else if (!parsed.quiet) {
         out << quotes::ScoreCardLine(state, seconds) << '\n';
     }

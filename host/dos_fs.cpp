@@ -283,6 +283,23 @@ int16_t DosFs::resolve(std::string_view dosPath, fs::path& hostPath, bool mayNot
     return code;
 }
 
+int16_t DosFs::resolveOwnName(std::string_view dosPath, fs::path& hostPath) const {
+    const std::string_view path = CutAtNul(dosPath);
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    const std::string_view name = path.substr(cut);
+    if (cut > 0 && !name.empty() && IsAscii(name) && PlainDosName(name) == name) {
+        fs::path dir;
+        struct stat st;
+        if (resolve(path.substr(0, cut), dir) == dos::kOk &&
+            sys::Stat((dir / name).c_str(), &st) == 0 && IsListable(st)) {
+            hostPath = dir / name;
+            return dos::kOk;
+        }
+    }
+    return resolve(dosPath, hostPath, true);
+}
+
 void DosFs::forgetFolder(const fs::path& dir) { folders_->forget(dir); }
 
 int16_t DosFs::changeDirectory(std::string_view dosPath) {

@@ -166,6 +166,15 @@ class DosFs {
     // diskSpace report it as 271 (invalid drive).
     [[nodiscard]] int16_t resolve(std::string_view dosPath, std::filesystem::path& hostPath,
                                   bool mayNotExist = false) const;
+    // resolve(dosPath, hostPath, true), for a file most likely there under
+    // its own name in capitals: a look at that name alone answers, where
+    // resolve() reads the names of its folder. Only a name in ASCII
+    // capitals that is a valid 8.3 name is looked at so; a file of exactly
+    // that spelling is the one such a name stands for (the first of its
+    // case twins in host order, and no alias takes a valid name). Anything
+    // else, and a name not found so, goes the way of resolve().
+    [[nodiscard]] int16_t resolveOwnName(std::string_view dosPath,
+                                         std::filesystem::path& hostPath) const;
     // Stops following the host folder `dir` for changes, if it does: a run
     // that holds the folder for its output keeps its names itself, and
     // would otherwise have each of its creates and renames reported to

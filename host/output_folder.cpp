@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "host/dos_fs_folders.h"
@@ -48,12 +51,130 @@ auto Unlocked(std::unique_lock<BriefLock>& lock, Call call) {
     return result;
 }
 
+// The names a run makes in a folder that are their own DOS names, packed:
+// a name is up to 12 ASCII characters, kept in 12 bytes (NUL after a
+// shorter one), and the high bit of its first character tells that it is
+// known to be a plain file (see Folder::plain). An open-addressing table.
+class OwnNames {
+  public:
+    static constexpr size_t kMaxLength = 12;
+
+    size_t size() const { return count_; }
+    bool has(std::string_view name) const { return findSlot(name) != kNone; }
+    // Whether `name` is there, and then whether it is a plain file.
+    std::optional<bool> plain(std::string_view name) const {
+        const size_t i = findSlot(name);
+        if (i == kNone) return std::nullopt;
+        return (static_cast<unsigned char>(slots_[i][0]) & 0x80) != 0;
+    }
+    void setPlain(std::string_view name, bool isPlain) {
+        const size_t i = findSlot(name);
+        if (i != kNone) mark(slots_[i], isPlain);
+    }
+    void insert(std::string_view name, bool isPlain) {
+        if ((used_ + 1) * 8 > slots_.size() * 7) rehash();
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash(name) & mask;
+        while (slots_[i][0] != kFree && slots_[i][0] != kGone) i = (i + 1) & mask;
+        if (slots_[i][0] == kFree) ++used_;
+        slots_[i] = Pack(name);
+        mark(slots_[i], isPlain);
+        ++count_;
+    }
+    bool erase(std::string_view name) {
+        const size_t i = findSlot(name);
+        if (i == kNone) return false;
+        slots_[i][0] = kGone;
+        --count_;
+        return true;
+    }
+    // Calls `f` with each name and whether it is a plain file; then holds none.
+    template <typename F>
+    void takeAll(F f) {
+        for (const Slot& s : slots_) {
+            if (s[0] == kFree || s[0] == kGone) continue;
+            Slot name = s;
+            const bool isPlain = (static_cast<unsigned char>(name[0]) & 0x80) != 0;
+            name[0] = static_cast<char>(name[0] & 0x7F);
+            f(std::string(name.data(), strnlen(name.data(), kMaxLength)), isPlain);
+        }
+        clear();
+    }
+    void clear() {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        count_ = used_ = 0;
+    }
+
+  private:
+    using Slot = std::array<char, kMaxLength>;
+    static constexpr char kFree = 0, kGone = 1;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    static Slot Pack(std::string_view name) {
+        Slot s{};
+        std::memcpy(s.data(), name.data(), std::min(name.size(), kMaxLength));
+        return s;
+    }
+    static void mark(Slot& s, bool isPlain) {
+        s[0] = static_cast<char>(isPlain ? (s[0] | 0x80) : (s[0] & 0x7F));
+    }
+    static size_t hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+    size_t findSlot(std::string_view name) const {
+        if (slots_.empty() || name.empty() || name.size() > kMaxLength) return kNone;
+        Slot want = Pack(name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s[0] == kFree) return kNone;
+            if (s[0] != kGone && static_cast<char>(s[0] & 0x7F) == want[0] &&
+                std::memcmp(s.data() + 1, want.data() + 1, kMaxLength - 1) == 0) {
+                return i;
+            }
+        }
+    }
+    // Room for as many again as are held, without the names that have gone.
+    void rehash() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        size_t size = 64;
+        while (size * 7 < (count_ + 1) * 16) size *= 2;
+        slots_.assign(size, Slot{});
+        count_ = used_ = 0;
+        for (const Slot& s : old) {
+            if (s[0] == kFree || s[0] == kGone) continue;
+            Slot name = s;
+            name[0] = static_cast<char>(name[0] & 0x7F);
+            insert(std::string_view(name.data(), strnlen(name.data(), kMaxLength)),
+                   (static_cast<unsigned char>(s[0]) & 0x80) != 0);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;  // names held
+    size_t used_ = 0;   // slots not free: held or gone
+};
+
+// A name the run made that needs none of a listing's work: in ASCII
+// capitals, a valid 8.3 name, its own DOS name, with no "~" an alias could
+// have.
+bool OwnName(std::string_view host) {
+    return host.size() <= OwnNames::kMaxLength && IsAscii(host) &&
+           host.find('~') == std::string_view::npos && PlainDosName(host) == host;
+}
+
 }  // namespace
 
 struct alignas(64) OutputFolders::Folder {
     std::string dos;  // the folder's DOS path in capitals, with its backslash
     int fd = -1;
     Listing listing;
+    // Files the run made under their own DOS names, with no case twin and
+    // no other entry under that DOS name, held apart from the listing: a
+    // run makes hundreds of thousands. Whatever would make one of them
+    // matter to another entry's DOS name (a name that needs the listing's
+    // work) moves them all into the listing first.
+    OwnNames own;
     std::unordered_set<std::string> links;  // host names that are symbolic links
     // Host names known to be regular files with the owner's write
     // permission: made by the run, or looked at by it since the names were
@@ -72,41 +193,75 @@ struct alignas(64) OutputFolders::Folder {
         if (fd >= 0) sys::Close(fd);
     }
 
+    struct Found {
+        std::string host;
+        bool isDir = false;
+    };
     // The entry a DOS name stands for, as a path lookup finds it: its DOS
     // name (plain or alias), else its host name regardless of case.
-    const Listing::Item* find(std::string_view name) const {
+    std::optional<Found> find(std::string_view name) const {
         const std::string upper = UpperDos(name);
         const Listing::Item* e = listing.byDos(upper);
-        return e != nullptr ? e : listing.byUpperHost(upper);
+        if (e == nullptr && own.has(upper)) return Found{upper, false};
+        if (e == nullptr) e = listing.byUpperHost(upper);
+        if (e == nullptr) return std::nullopt;
+        return Found{e->first, e->second.isDir};
+    }
+    // Whether an entry is listed under the DOS name `dosName`.
+    bool hasDos(const std::string& dosName) const {
+        return listing.byDos(dosName) != nullptr || own.has(dosName);
+    }
+    bool isPlain(const std::string& host) const {
+        if (std::optional<bool> p = own.plain(host)) return *p;
+        return plain.count(host) != 0;
     }
     void made(const std::string& host, bool isPlain) {
         links.erase(host);
-        listing.put(host, false);
-        if (isPlain) {
-            plain.insert(host);
-        } else {
-            plain.erase(host);
+        if (own.has(host)) {
+            own.setPlain(host, isPlain);
+            return;
         }
+        if (OwnName(host) && listing.entries().count(host) == 0 && listing.byDos(host) == nullptr &&
+            listing.byUpperHost(host) == nullptr) {
+            own.insert(host, isPlain);
+            return;
+        }
+        if (listing.entries().count(host) == 0) {
+            own.takeAll([&](const std::string& name, bool p) {
+                listing.put(name, false);
+                if (p) plain.insert(name);
+            });
+        }
+        listing.put(host, false);
+        setPlain(host, isPlain);
     }
     // A listed file that another took the place of, under its own name.
     void replaced(const std::string& host, bool isPlain) {
+        if (own.has(host)) {
+            own.setPlain(host, isPlain);
+        } else {
+            setPlain(host, isPlain);
+        }
+    }
+    void gone(const std::string& host) {
+        if (own.erase(host)) return;
+        listing.erase(host);
+        links.erase(host);
+        plain.erase(host);
+    }
+    void setPlain(const std::string& host, bool isPlain) {
         if (isPlain) {
             plain.insert(host);
         } else {
             plain.erase(host);
         }
-    }
-    void gone(const std::string& host) {
-        listing.erase(host);
-        links.erase(host);
-        plain.erase(host);
     }
     // Whether the listed file `host` may be removed or replaced: known to
     // the run for a plain file, or looked at now. 0, or the code; with
     // `unforeseen` the general way is to answer (a link, or a look that
     // met what the kept names did not foresee).
     int16_t mayGo(const std::string& host, bool& unforeseen) const {
-        if (plain.count(host) != 0) return dos::kOk;
+        if (isPlain(host)) return dos::kOk;
         struct stat st;
         if (sys::FstatAt(fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int err = errno;
@@ -126,6 +281,7 @@ struct alignas(64) OutputFolders::Folder {
         if (int16_t code = ReadFolder(fd, ".", listing, hasLinks, &linkNames)) return code;
         links = std::unordered_set<std::string>(linkNames.begin(), linkNames.end());
         plain.clear();
+        own.clear();
         return dos::kOk;
     }
 };
@@ -261,7 +417,7 @@ int16_t OutputFolders::exists(std::string_view dosPath) {
         return general([&] { return fs_.findFirst(search, dosPath, 0x3F, entry); });
     }
     // A search compares 8.3 names: only the entry listed under this one can match.
-    return f->listing.byDos(FcbName(ToFcb(name))) != nullptr ? dos::kOk : dos::kNoMoreFiles;
+    return f->hasDos(FcbName(ToFcb(name))) ? dos::kOk : dos::kNoMoreFiles;
 }
 
 int16_t OutputFolders::open(std::string_view dosPath, OpenMode mode, File& file, uint64_t* size) {
@@ -285,15 +441,15 @@ int16_t OutputFolders::openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         reload(f);
         return code;
     };
-    if (const Listing::Item* e = f->find(name)) {
-        const std::string host = e->first;
+    if (const std::optional<Folder::Found> e = f->find(name)) {
+        const std::string host = e->host;
         // Output never goes into a folder or through a link, and a new file
         // never takes a name that is there.
-        if (e->second.isDir || f->links.count(host) != 0 || mode == OpenMode::CreateNew) {
+        if (e->isDir || f->links.count(host) != 0 || mode == OpenMode::CreateNew) {
             return dos::kAccessDenied;
         }
         // Cut to nothing only once it is known to be a file that may be written.
-        if (mode == OpenMode::CreateTruncate && f->plain.count(host) == 0) return generalWay();
+        if (mode == OpenMode::CreateTruncate && !f->isPlain(host)) return generalWay();
         const int flags =
             O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
         struct stat st;
@@ -315,10 +471,10 @@ int16_t OutputFolders::openIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         }
         if (statResult != 0) return DosCodeFromErrno(errno);
         if (!S_ISREG(st.st_mode) || IsReadOnly(st)) {
-            f->plain.erase(host);
+            f->replaced(host, false);
             return dos::kAccessDenied;
         }
-        f->plain.insert(host);
+        f->replaced(host, true);
         if (size != nullptr) *size = uint64_t(st.st_size);
         file = std::move(opened);
         return dos::kOk;
@@ -367,10 +523,10 @@ int16_t OutputFolders::removeIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         reload(f);
         return code;
     };
-    const Listing::Item* e = f->find(name);
-    if (e == nullptr) return deleting ? dos::kFileNotFound : dos::kOk;
-    const std::string host = e->first;
-    if (e->second.isDir) return dos::kAccessDenied;
+    const std::optional<Folder::Found> e = f->find(name);
+    if (!e) return deleting ? dos::kFileNotFound : dos::kOk;
+    const std::string host = e->host;
+    if (e->isDir) return dos::kAccessDenied;
     if (f->links.count(host) != 0) return deleting ? generalWay() : dos::kAccessDenied;
     bool unforeseen = false;
     if (int16_t code = f->mayGo(host, unforeseen)) return unforeseen ? generalWay() : code;
@@ -430,18 +586,16 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         // one step: there is no moment without a file of that name. One
         // spelt otherwise goes first, so that the new file takes the name
         // as the run spells it.
-        const Listing::Item* old = f->find(toName);
-        if (old != nullptr && (old->first == toName || old->first == HostSpelling(toName)) &&
-            !old->second.isDir && f->links.count(old->first) == 0) {
-            const std::string toHost = old->first;
+        const std::optional<Folder::Found> old = f->find(toName);
+        if (old && (old->host == toName || old->host == HostSpelling(toName)) && !old->isDir &&
+            f->links.count(old->host) == 0) {
+            const std::string toHost = old->host;
             bool unforeseen = false;
             if (int16_t code = f->mayGo(toHost, unforeseen))
                 return unforeseen ? generalWay() : code;
-            const Listing::Item* src = f->find(fromName);
-            if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) {
-                return generalWay();
-            }
-            const std::string fromHost = src->first;
+            const std::optional<Folder::Found> src = f->find(fromName);
+            if (!src || src->isDir || f->links.count(src->host) != 0) return generalWay();
+            const std::string fromHost = src->host;
             // The replaced file, kept open: its pages are freed when it is
             // let go. Not opened, it goes with the rename as usual.
             int kept = -1;
@@ -469,7 +623,7 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
                 if (oldest >= 0) sys::Close(oldest);
             }
             // The name stays listed as the file it was, and keeps its DOS name.
-            const bool isPlain = f->plain.count(fromHost) != 0;
+            const bool isPlain = f->isPlain(fromHost);
             f->gone(fromHost);
             f->replaced(toHost, isPlain);
             return dos::kOk;
@@ -477,10 +631,10 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         if (int16_t code = removeIn(f, lock, to, toName, false)) return code;
         if (f == nullptr) return general([&] { return fs_.moveIntoPlace(from, to, false); });
     }
-    const Listing::Item* src = f->find(fromName);
-    if (src == nullptr || src->second.isDir || f->links.count(src->first) != 0) return generalWay();
-    const std::string fromHost = src->first;
-    if (f->find(toName) != nullptr) return dos::kAccessDenied;  // no name is replaced
+    const std::optional<Folder::Found> src = f->find(fromName);
+    if (!src || src->isDir || f->links.count(src->host) != 0) return generalWay();
+    const std::string fromHost = src->host;
+    if (f->find(toName)) return dos::kAccessDenied;  // no name is replaced
     if (!IsCreatableName(toName)) return dos::kAccessDenied;
     const std::string toHost = HostSpelling(toName);
     // The rename itself refuses a name that appeared meanwhile.
@@ -490,7 +644,7 @@ int16_t OutputFolders::renameIn(Folder*& f, std::unique_lock<BriefLock>& lock,
         const int err = errno;
         return Unforeseen(err) ? generalWay() : DosCodeFromErrno(err);
     }
-    const bool isPlain = f->plain.count(fromHost) != 0;
+    const bool isPlain = f->isPlain(fromHost);
     f->gone(fromHost);
     f->made(toHost, isPlain);
     return dos::kOk;

@@ -257,6 +257,75 @@ TEST(OutputFolders, NamesCrossAsUtf8AndFindEitherSpelling) {
     }
 }
 
+// The names the run makes under their own DOS names are kept apart from
+// the rest; whatever comes after them (a name that needs an alias, a case
+// twin, a rename, a remove, a name in small letters), every name answers as
+// a fresh look at the folder does.
+TEST(OutputFolders, NamesOfTheRunAnswerAsAFreshLookDoes) {
+    tally_test::TempDir tmp;
+    tmp.mkdir("TKR");
+    tmp.write("TKR/old.tkr", "old");
+    tmp.write("TKR/LONGNAMEFILE.TKR", "long");
+    DosFs dos({{'C', tmp.path()}});
+    OutputFolders out(dos);
+    ASSERT_EQ(out.hold("C:\\TKR\\"), 0);
+    auto make = [&](const std::string& name) {
+        File f;
+        return out.open("C:\\TKR\\" + name, OpenMode::CreateNew, f);
+    };
+    struct Step {
+        const char* what;
+        std::function<int16_t()> call;
+        int16_t code;
+    };
+    const Step steps[] = {
+        {"own names", [&] { return make("ABC.TKR") | make("XYZ.PRN") | make("GO.TK$"); }, 0},
+        {"a twin of one in small letters", [&] { return make("abc.tkr"); }, dos::kAccessDenied},
+        {"a twin of one there before", [&] { return make("OLD.TKR"); }, dos::kAccessDenied},
+        {"moved into place",
+         [&] { return out.moveIntoPlace("C:\\TKR\\GO.TK$", "C:\\TKR\\GO.TKR", false); }, 0},
+        {"names that are not their own DOS names",
+         [&] {
+             return make("low.tkr") | make(
+                                          "M\x9A"
+                                          "NCH.TKR");
+         },
+         0},
+        {"own names after it", [&] { return make("DEF.TKR") | make("LONGNA~2.TKR"); }, 0},
+        {"replaced",
+         [&] {
+             return make("NEW.TK$") | out.replaceOutput("C:\\TKR\\NEW.TK$", "C:\\TKR\\DEF.TKR");
+         },
+         0},
+        {"removed", [&] { return out.removeOutput("C:\\TKR\\abc.tkr"); }, 0},
+    };
+    const char* const probes[] = {"ABC.TKR",
+                                  "abc.tkr",
+                                  "XYZ.PRN",
+                                  "GO.TK$",
+                                  "GO.TKR",
+                                  "OLD.TKR",
+                                  "DEF.TKR",
+                                  "NEW.TK$",
+                                  "LONGNA~1.TKR",
+                                  "LONGNA~2.TKR",
+                                  "LOW.TKR",
+                                  "M\x9A"
+                                  "NCH.TKR"};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.call(), step.code);
+        DosFs fresh({{'C', tmp.path()}});
+        for (const char* probe : probes) {
+            SCOPED_TRACE(probe);
+            std::unique_ptr<DosFs::Search> search;
+            DirEntry entry;
+            const std::string path = std::string("C:\\TKR\\") + probe;
+            EXPECT_EQ(out.exists(path), fresh.findFirst(search, path, 0x3F, entry));
+        }
+    }
+}
+
 // The writers of a run make their calls in one held folder side by side,
 // each on names of its own: whatever the order the system calls meet in,
 // the names kept of the folder end as the folder is.
