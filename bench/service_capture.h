@@ -100,7 +100,7 @@ class ServiceCapture : CaptureText {
         std::string in =
             "\x03"
             "12345,6789\rDEMOPASS\rGO MMM-34\r";
-        const int requests = 1 + below(3);
+        const int requests = 2 + below(3);
         for (int r = 0; r < requests; ++r) {
             Group* g = nullptr;
             for (int tries = 0; tries < 100 && g == nullptr; ++tries) {
