@@ -242,11 +242,17 @@ class BenchCapture : CaptureText {
 // Whole sessions into `path` until it holds `bytes`, and with `fileBytes`
 // into LOG files in `dir` as well, a new one begun once the last holds
 // `fileBytes`: each file holds whole sessions, so the issues and their output
-// are those of the one LOG. Returns the number of files.
-int WriteLogs(const fs::path& path, uint64_t bytes, const fs::path& dir, uint64_t fileBytes,
-              const std::function<std::vector<std::string>()>& next) {
-    std::ofstream out(path, std::ios::binary), part;
+// are those of the one LOG.
+struct Written {
     int files = 0;
+    size_t tables = 0;  // lines that begin with "Cusip: "
+};
+
+Written WriteLogs(const fs::path& path, uint64_t bytes, const fs::path& dir, uint64_t fileBytes,
+                  const std::function<std::vector<std::string>()>& next) {
+    std::ofstream out(path, std::ios::binary), part;
+    Written w;
+    int& files = w.files;
     uint64_t written = 0, inPart = 0;
     while (written < bytes) {
         for (const std::string& session : next()) {
@@ -263,10 +269,13 @@ int WriteLogs(const fs::path& path, uint64_t bytes, const fs::path& dir, uint64_
                 part.write(session.data(), static_cast<std::streamsize>(session.size()));
             written += session.size();
             inPart += session.size();
+            for (size_t at = 0; (at = session.find("Cusip: ", at)) != std::string::npos; ++at) {
+                if (at == 0 || session[at - 1] == '\n') ++w.tables;
+            }
         }
     }
     if (!out || (fileBytes != 0 && !part)) throw std::runtime_error("the LOG was not written");
-    return files;
+    return w;
 }
 
 // How many issues the user of the service's sessions follows: a thousand
@@ -536,14 +545,15 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
     const auto made = Clock::now();
     ServiceCapture serviceCapture(1991 + static_cast<uint64_t>(mb), TickersFor(mb));
     BenchCapture benchCapture(1991 + static_cast<uint64_t>(mb));
-    const int files =
+    const Written written =
         WriteLogs(log, bytes, logs, splitBytes,
                   service ? ServiceSessions(serviceCapture) : BenchSessions(benchCapture));
     const double making = Seconds(Clock::now() - made);
     const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);
-    const size_t tables = service ? serviceCapture.tables() : benchCapture.occurrences().size();
 
-    const std::vector<std::string> wcArgs = {"wc", "-lw", log.string()};
+    // wc in the C locale (counting bytes, not characters), tally-batch in the
+    // user's.
+    const std::vector<std::string> wcArgs = {"env", "LC_ALL=C", "wc", "-lw", log.string()};
     auto batchArgs = [&](long j, const fs::path& input) {
         std::vector<std::string> a = {s.batch,         "--prn=vhlc", "--tkr-dir",
                                       tkrDir.string(), "--prn-dir",  prnDir.string()};
@@ -551,7 +561,6 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
         a.push_back(input.string());
         return a;
     };
-    setenv("LC_ALL", "C", 1);
     Run(wcArgs);  // the page cache warm
 
     // The output of the first run, that every other of the first round must
@@ -585,7 +594,6 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
         wcTimes.push_back(Run(wcArgs).seconds);
         std::vector<long> order = s.jobs;
         if (r % 2 == 1) std::reverse(order.begin(), order.end());
-        if (r == 0) order = s.jobs;
         for (const long j : order) {
             const RunResult b = runBatch(j, log, r == 0);
             oneTimes[j].push_back(b.seconds);
@@ -619,14 +627,10 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
     const double floor = Median(floorTimes), wc = Median(wcTimes);
     std::printf(
         "\n%s, LOG %.0f MB (made in %.1f s): %zu tables, %zu TKR and %zu PRN files "
-        "(%.0f MB)\n",
+        "(%.0f MB) left\n",
         service ? "Sessions of the simulated service (its own code)" : "The bench's own sessions",
-        size, making, tables, tkr.size(), prn.size(),
+        size, making, written.tables, tkr.size(), prn.size(),
         static_cast<double>(Bytes(tkr) + Bytes(prn)) / (1 << 20));
-    if (service) {
-        std::printf("  %zu issues followed, asked for again and again\n",
-                    serviceCapture.tickersAsked());
-    }
     std::printf("  medians of %d rounds; floor of the final files %.3f s, LC_ALL=C wc -lw %.3f s\n",
                 runs, floor, wc);
     if (!service) {
@@ -656,7 +660,7 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
         char what[96];
         std::snprintf(what, sizeof what,
                       "the same as %d LOG files of whole sessions (from %ld KB on a new one):",
-                      files, s.splitKb);
+                      written.files, s.splitKb);
         table(what, manyTimes, manyPeak);
         if (!manyPairs.empty()) {
             std::printf("    --jobs 2 / --jobs 1, round by round: median %.2f (%.2f to %.2f)\n",

@@ -64,9 +64,6 @@ class ServiceCapture : CaptureText {
     ServiceCapture(const ServiceCapture&) = delete;
     ServiceCapture& operator=(const ServiceCapture&) = delete;
 
-    size_t tickersAsked() const { return asked_.size(); }
-    size_t tables() const { return tables_; }
-
     // The captures of the next `sessions` sessions, served four at a time.
     std::vector<std::string> nextSessions(int sessions) {
         std::vector<std::string> inputs;
@@ -116,8 +113,6 @@ class ServiceCapture : CaptureText {
             std::string symbols;
             for (size_t i : g->issues) {
                 symbols += (symbols.empty() ? "" : " ") + issues_[i].symbol;
-                asked_.insert(i);
-                ++tables_;
             }
             in += g->issues.size() > 1 ? "/s\r" + symbols + "\r" : symbols + "\r";
             in += "D\r" + Typed(from) + "\r" + Typed(to) + "\r\r";
@@ -189,8 +184,6 @@ class ServiceCapture : CaptureText {
 
     std::vector<IssueText> issues_;
     std::vector<Group> groups_;
-    std::set<size_t> asked_;
-    size_t tables_ = 0;
     int32_t lastDay_ = 0;  // the latest date on record
     modem::ServiceOptions options_;
 };
