@@ -1,22 +1,40 @@
-// tally-batch against the floors of its work, in one run, as ratios:
-//   - the write floor: a program that makes the run's files in the run's
-//     order with the same bytes, the contents already in memory, through the
-//     same file calls the run makes for them, kind for kind and one for one
-//     (temporary names and renames for new files, the journal around appends
-//     to existing ones; see RunFloor);
-//   - cp of the input;
-//   - wc -lw of the input.
-// On a generated LOG of about 50 MB and one of about 500 MB, each with many
-// short tables and a few very long ones, TKR output and the Date, Volume,
-// High, Low, Close listing; plus the peak memory of tally-batch. The LOGs are
-// generated into a temporary folder (on /dev/shm when there is one).
+// tally-batch against the floor of its work, in one run, as ratios, on LOGs
+// of two kinds:
+//   - sessions of the simulated quotes service as the communications
+//     program records them, served by the service's own code
+//     (bench/service_capture.h): the echo and the prompts between tables,
+//     daily tables of some years, a thousand issues asked for again and
+//     again, so that their TKR files are appended to;
+//   - the bench's own made-up sessions (many short tables, a few very long
+//     ones, some in the decimal form).
+// Each as one LOG and as the same sessions in many LOG files of whole
+// sessions in one folder (the output checked byte for byte against the one
+// LOG's), TKR output and the Date, Volume, High, Low, Close listing.
 //
-//   bench_batch_floor [--sizes 50,500] [--runs N] [--jobs 1,0] [--batch PATH]
-//   bench_batch_floor --write PATH [--sizes N]   (only writes the LOG, for profiling)
+// The floor is that of the final files: every TKR and PRN file the run
+// leaves, written once with its final bytes from memory by the calls the run
+// makes for a new file (created under its temporary name, written a buffer
+// of the engine at a time, closed, renamed into place; the folders opened
+// once). Also shown: wc -lw of the LOG; and, for the bench's own sessions,
+// the floor the earlier versions of this bench took (every write of the run
+// in its order: the listings later replaced and the journal's writes
+// counted).
 //
-// --jobs lists the thread counts to run tally-batch with (0: as many as the
-// machine has, the tool's default). Times are the median of --runs runs.
+// Each round runs everything once, the thread counts one after the other (in
+// the reverse order every other round); times are medians over the rounds,
+// peak memory the highest seen. The LOGs and the output go to a temporary
+// folder on /dev/shm when there is one.
+//
+//   bench_batch_floor [--sizes 50,500] [--runs N] [--jobs 1,2,4,0] [--split KB]
+//                     [--forms service,bench] [--batch PATH]
+//   bench_batch_floor --write PATH [--service] [--sizes N]   (only writes the LOG)
+//
+// --jobs lists the thread counts (0: as many as the machine has, the tool's
+// default). --runs: rounds (default 7 for the service's sessions, 3 for the
+// bench's own). --split: the size in KB at which a LOG file of the many is
+// full (default 200; 0: not).
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -30,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,13 +56,10 @@
 #include <string>
 #include <vector>
 
-#if __has_include("quotes/tkr_journal.h")
 #include "bench/capture_text.h"
-#include "quotes/tkr_journal.h"
-#define TALLY_FLOOR_SAFE 1
-#else
-#define TALLY_FLOOR_SAFE 0
-#endif
+#include "bench/service_capture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -58,10 +74,9 @@ struct RunResult {
     int status = -1;
 };
 
-// The peak memory of a child forked from this process would count the pages
-// it shares with it (the LOG and the floor's contents) until it execs, so a
-// program is started through this program started afresh (--peak-of), which
-// runs it and tells its peak through descriptor 3.
+// The peak memory of a child would count what it shares with this process
+// until it execs, so a program is started through this program started
+// afresh (--peak-of), which runs it and tells its peak through descriptor 3.
 constexpr int kPeakFd = 3;
 
 int PeakOf(char** argv) {
@@ -78,7 +93,9 @@ int PeakOf(char** argv) {
 }
 
 // Runs a program, standard output and error to /dev/null: wall time and the
-// program's peak resident memory.
+// program's peak resident memory. Started by posix_spawn, which does not copy
+// this process's page tables (gigabytes of LOG and output held here) into
+// the time taken.
 RunResult Run(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     static char self[] = "/proc/self/exe", peakOf[] = "--peak-of";
@@ -88,19 +105,21 @@ RunResult Run(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be kPeakFd
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kPeakFd);
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        dup2(fds[1], kPeakFd);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        throw std::runtime_error("posix_spawn failed");
+    }
     RunResult r;
     int status = 0;
     wait4(pid, &status, 0, nullptr);
@@ -113,7 +132,7 @@ RunResult Run(const std::vector<std::string>& argv) {
 }
 
 // ---------------------------------------------------------------------------
-// The LOG, and what the run does with each issue
+// The bench's own sessions, and what the run does with each issue of them
 
 // One issue of the LOG as the run writes it.
 struct Occurrence {
@@ -123,41 +142,13 @@ struct Occurrence {
     bool decimal = false;
 };
 
-class Generator : CaptureText {
+class BenchCapture : CaptureText {
   public:
-    explicit Generator(uint64_t seed) : CaptureText(seed) {}
+    explicit BenchCapture(uint64_t seed) : CaptureText(seed) {}
     const std::vector<Occurrence>& occurrences() const { return occurrences_; }
 
-    // The sessions into `path`, and with `fileBytes` into LOG files in
-    // `dir` as well, a new one begun once the last holds `fileBytes`: each
-    // file holds whole sessions, so the issues and their output are those
-    // of the one LOG.
-    void write(const fs::path& path, uint64_t bytes, const fs::path& dir = {},
-               uint64_t fileBytes = 0) {
-        std::ofstream out(path, std::ios::binary), part;
-        int files = 0;
-        std::string chunk;
-        uint64_t written = 0, inPart = 0;
-        while (written < bytes) {
-            if (fileBytes != 0 && (files == 0 || inPart >= fileBytes)) {
-                char name[16];
-                std::snprintf(name, sizeof name, "S%05d.LOG", files++);
-                part.close();
-                part.open(dir / name, std::ios::binary);
-                inPart = 0;
-            }
-            chunk.clear();
-            appendSession(chunk);
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            if (fileBytes != 0)
-                part.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            written += chunk.size();
-            inPart += chunk.size();
-        }
-    }
-
-  private:
-    void appendSession(std::string& out) {
+    std::string nextSession() {
+        std::string out;
         line(out, "ATDT 5551234");
         line(out, "CONNECT 2400");
         line(out, "");
@@ -167,8 +158,10 @@ class Generator : CaptureText {
         for (int i = 0; i < issues; ++i) appendIssue(out);
         line(out, "Enter choice !OFF");
         line(out, "NO CARRIER");
+        return out;
     }
 
+  private:
     void appendIssue(std::string& out) {
         Occurrence o;
         o.name = Ticker(below(3000));
@@ -246,15 +239,60 @@ class Generator : CaptureText {
     std::vector<Occurrence> occurrences_;
 };
 
-// ---------------------------------------------------------------------------
-// The write floor
+// Whole sessions into `path` until it holds `bytes`, and with `fileBytes`
+// into LOG files in `dir` as well, a new one begun once the last holds
+// `fileBytes`: each file holds whole sessions, so the issues and their output
+// are those of the one LOG.
+struct Written {
+    int files = 0;
+    size_t tables = 0;  // lines that begin with "Cusip: "
+};
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+Written WriteLogs(const fs::path& path, uint64_t bytes, const fs::path& dir, uint64_t fileBytes,
+                  const std::function<std::vector<std::string>()>& next) {
+    std::ofstream out(path, std::ios::binary), part;
+    Written w;
+    int& files = w.files;
+    uint64_t written = 0, inPart = 0;
+    while (written < bytes) {
+        for (const std::string& session : next()) {
+            if (written >= bytes) break;
+            if (fileBytes != 0 && (files == 0 || inPart >= fileBytes)) {
+                char name[16];
+                std::snprintf(name, sizeof name, "S%05d.LOG", files++);
+                part.close();
+                part.open(dir / name, std::ios::binary);
+                inPart = 0;
+            }
+            out.write(session.data(), static_cast<std::streamsize>(session.size()));
+            if (fileBytes != 0)
+                part.write(session.data(), static_cast<std::streamsize>(session.size()));
+            written += session.size();
+            inPart += session.size();
+            for (size_t at = 0; (at = session.find("Cusip: ", at)) != std::string::npos; ++at) {
+                if (at == 0 || session[at - 1] == '\n') ++w.tables;
+            }
+        }
+    }
+    if (!out || (fileBytes != 0 && !part)) throw std::runtime_error("the LOG was not written");
+    return w;
 }
+
+// How many issues the user of the service's sessions follows: a thousand
+// for 500 MB (4,000 tables or so, each issue asked for four times).
+int TickersFor(long mb) { return static_cast<int>(std::clamp(mb * 2, 20L, 5000L)); }
+
+// The service's sessions, 64 at a time.
+std::function<std::vector<std::string>()> ServiceSessions(ServiceCapture& capture) {
+    return [&capture] { return capture.nextSessions(64); };
+}
+
+std::function<std::vector<std::string>()> BenchSessions(BenchCapture& capture) {
+    return [&capture] { return std::vector<std::string>{capture.nextSession()}; };
+}
+
+// ---------------------------------------------------------------------------
+// The floors
 
 void Check(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -269,7 +307,64 @@ void WriteAll(int fd, const char* data, size_t n) {
     }
 }
 
-// One file write of the run, with its bytes.
+// The engine's output buffer (quotes/output_file.h): a file is written out
+// this much at a time.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+void WriteBuffered(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const size_t part = std::min(n, kBufferBytes);
+        WriteAll(fd, data, part);
+        data += part;
+        n -= part;
+    }
+}
+
+using Folder = std::map<std::string, std::string>;  // file name: contents
+
+// A new file as the run makes one, in a folder opened once: created under its
+// temporary name (the extension's last letter "$"), with no look at a name
+// first (O_NOFOLLOW, O_EXCL and the no-replace rename make the checks a
+// look would), written a buffer at a time, closed and renamed into place.
+void WriteNew(int dir, const std::string& name, const std::string& bytes) {
+    const std::string temporary = name.substr(0, name.size() - 1) + "$";
+    const int fd = ::openat(dir, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    Check(fd >= 0, "create " + temporary);
+    WriteBuffered(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    Check(::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0,
+          "rename " + temporary);
+}
+
+// The floor of the final files: each TKR file and its listing, once, with
+// the bytes the run left.
+double RunFinalFloor(const Folder& tkr, const Folder& prn, const fs::path& tkrDir,
+                     const fs::path& prnDir) {
+    const auto start = Clock::now();
+    const int tkrFd = ::open(tkrDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int prnFd = ::open(prnDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(tkrFd >= 0 && prnFd >= 0, "open the folders");
+    auto listing = prn.begin();
+    for (const auto& [name, bytes] : tkr) {
+        WriteNew(tkrFd, name, bytes);
+        const std::string stem = name.substr(0, name.rfind('.'));
+        for (; listing != prn.end() && listing->first.substr(0, listing->first.rfind('.')) <= stem;
+             ++listing) {
+            WriteNew(prnFd, listing->first, listing->second);
+        }
+    }
+    for (; listing != prn.end(); ++listing) WriteNew(prnFd, listing->first, listing->second);
+    ::close(tkrFd);
+    ::close(prnFd);
+    return Seconds(Clock::now() - start);
+}
+
+// The floor of the earlier versions of this bench, for the bench's own
+// sessions: every write of the run in its order, each issue appending its
+// price lines to its TKR file (the first one creating it, with the header
+// lines) through the journal and writing its listing anew, renamed over the
+// one before.
 struct FloorWrite {
     bool listing;  // a PRN file (else a TKR file)
     std::string name;
@@ -279,12 +374,8 @@ struct FloorWrite {
     bool replaces;  // a listing that takes the place of an earlier one
 };
 
-// The run's writes in its order, from the files it left: each issue appends
-// its price lines to its TKR file (the first one creates it, with the
-// header lines) and writes its listing anew (only the last one stays).
-std::vector<FloorWrite> PlanFloor(const std::vector<Occurrence>& occurrences,
-                                  const std::map<std::string, std::string>& tkr,
-                                  const std::map<std::string, std::string>& prn) {
+std::vector<FloorWrite> PlanEveryWrite(const std::vector<Occurrence>& occurrences,
+                                       const Folder& tkr, const Folder& prn) {
     std::map<std::string, uint64_t> later;  // price bytes after the first occurrence
     std::map<std::string, int> seen;
     for (const Occurrence& o : occurrences) {
@@ -310,33 +401,8 @@ std::vector<FloorWrite> PlanFloor(const std::vector<Occurrence>& occurrences,
     return writes;
 }
 
-// The engine's output buffer: a file is written out this much at a time.
-constexpr size_t kBufferBytes = 64 * 1024;
-
-void WriteBuffered(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        const size_t part = std::min(n, kBufferBytes);
-        WriteAll(fd, data, part);
-        data += part;
-        n -= part;
-    }
-}
-
-// The file calls the run makes for its output, one for one. Both folders are
-// opened once, and every file is called by its name in them, with no look at
-// a name first (O_NOFOLLOW, O_EXCL and the no-replace rename make the checks
-// a look would). A new file: created under its temporary name, written a
-// buffer at a time, closed and renamed into place. An existing TKR file
-// (crash-safe output): opened for appending, its size taken from the open
-// descriptor and written into the journal (opened once for the run and
-// written over in place), the lines appended, the file closed and the
-// journal's entry blanked. A listing that takes the place of an earlier one
-// of the run is renamed over it, in one step. The run starts a new TKR file afresh
-// when its table switches to the decimal form before any price line (a
-// close, a removal and a create); the floor, with each file's final bytes
-// in hand, never needs to.
-double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
-                const fs::path& prnDir) {
+double RunEveryWrite(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
+                     const fs::path& prnDir) {
     const auto start = Clock::now();
     const int tkr = ::open(tkrDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int prn = ::open(prnDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -353,21 +419,19 @@ double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
             Check(fd >= 0, "open " + w.name);
             struct stat st {};
             Check(::fstat(fd, &st) == 0, "fstat " + w.name);
-            if (TALLY_FLOOR_SAFE) {
-                if (journal < 0) {
-                    journal = ::openat(tkr, journalName,
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-                    Check(journal >= 0, "open journal");
-                }
-                char entry[sizeof blank];
-                std::memset(entry, ' ', sizeof entry);
-                std::snprintf(entry, sizeof entry, "TALLY TKR JOURNAL\r\n%s\r\n%lld\r\nEND\r\n",
-                              w.name.c_str(), static_cast<long long>(st.st_size));
-                Check(::pwrite(journal, entry, sizeof entry, 0) > 0, "write journal");
+            if (journal < 0) {
+                journal = ::openat(tkr, journalName,
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                Check(journal >= 0, "open journal");
             }
+            char entry[sizeof blank];
+            std::memset(entry, ' ', sizeof entry);
+            std::snprintf(entry, sizeof entry, "TALLY TKR JOURNAL\r\n%s\r\n%lld\r\nEND\r\n",
+                          w.name.c_str(), static_cast<long long>(st.st_size));
+            Check(::pwrite(journal, entry, sizeof entry, 0) > 0, "write journal");
             WriteBuffered(fd, w.data, w.size);
             ::close(fd);
-            if (TALLY_FLOOR_SAFE) Check(::pwrite(journal, blank, sizeof blank, 0) > 0, "journal");
+            Check(::pwrite(journal, blank, sizeof blank, 0) > 0, "journal");
             continue;
         }
         const std::string temporary = w.name.substr(0, w.name.size() - 1) + "$";
@@ -395,12 +459,25 @@ double RunFloor(const std::vector<FloorWrite>& writes, const fs::path& tkrDir,
 
 // ---------------------------------------------------------------------------
 
-std::map<std::string, std::string> FolderContent(const fs::path& dir) {
-    std::map<std::string, std::string> files;
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Folder FolderContent(const fs::path& dir) {
+    Folder files;
     for (const auto& e : fs::directory_iterator(dir)) {
         files[e.path().filename().string()] = Slurp(e.path());
     }
     return files;
+}
+
+uint64_t Bytes(const Folder& folder) {
+    uint64_t n = 0;
+    for (const auto& [name, bytes] : folder) n += bytes.size();
+    return n;
 }
 
 void Fresh(const fs::path& dir) {
@@ -409,8 +486,9 @@ void Fresh(const fs::path& dir) {
 }
 
 double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::vector<long> Numbers(const std::string& list) {
@@ -419,6 +497,15 @@ std::vector<long> Numbers(const std::string& list) {
     for (std::string item; std::getline(s, item, ',');) out.push_back(std::atol(item.c_str()));
     return out;
 }
+
+std::vector<std::string> Words(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream s(list);
+    for (std::string item; std::getline(s, item, ',');) out.push_back(item);
+    return out;
+}
+
+std::string JobsName(long j) { return j == 0 ? "all" : std::to_string(j); }
 
 // The generated folder, removed at the end.
 class Scratch {
@@ -440,135 +527,205 @@ class Scratch {
     fs::path path_;
 };
 
+struct Settings {
+    std::string batch;
+    std::vector<long> jobs;
+    long splitKb = 200;
+};
+
+// One kind of LOG at one size: generated, run round after round, printed.
+void Measure(const Settings& s, const fs::path& scratch, const std::string& form, long mb,
+             int runs) {
+    const fs::path log = scratch / "BENCH.LOG", logs = scratch / "logs";
+    const fs::path tkrDir = scratch / "tkr", prnDir = scratch / "prn";
+    const uint64_t bytes = static_cast<uint64_t>(mb) << 20;
+    const uint64_t splitBytes = static_cast<uint64_t>(std::max(s.splitKb, 0L)) << 10;
+    if (s.splitKb > 0) Fresh(logs);
+    const bool service = form == "service";
+    const auto made = Clock::now();
+    ServiceCapture serviceCapture(1991 + static_cast<uint64_t>(mb), TickersFor(mb));
+    BenchCapture benchCapture(1991 + static_cast<uint64_t>(mb));
+    const Written written =
+        WriteLogs(log, bytes, logs, splitBytes,
+                  service ? ServiceSessions(serviceCapture) : BenchSessions(benchCapture));
+    const double making = Seconds(Clock::now() - made);
+    const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);
+
+    // wc in the C locale (counting bytes, not characters), tally-batch in the
+    // user's.
+    const std::vector<std::string> wcArgs = {"env", "LC_ALL=C", "wc", "-lw", log.string()};
+    auto batchArgs = [&](long j, const fs::path& input) {
+        std::vector<std::string> a = {s.batch,         "--prn=vhlc", "--tkr-dir",
+                                      tkrDir.string(), "--prn-dir",  prnDir.string()};
+        if (j != 0) a.push_back("--jobs=" + std::to_string(j));
+        a.push_back(input.string());
+        return a;
+    };
+    Run(wcArgs);  // the page cache warm
+
+    // The output of the first run, that every other of the first round must
+    // give byte for byte, and the floor writes.
+    Folder tkr, prn;
+    auto runBatch = [&](long j, const fs::path& input, bool check) {
+        Fresh(tkrDir);
+        Fresh(prnDir);
+        const RunResult b = Run(batchArgs(j, input));
+        if (b.status != 0) {
+            throw std::runtime_error("tally-batch --jobs=" + JobsName(j) + " failed on " +
+                                     input.string());
+        }
+        if (check) {
+            if (tkr.empty()) {
+                tkr = FolderContent(tkrDir);
+                prn = FolderContent(prnDir);
+            } else if (FolderContent(tkrDir) != tkr || FolderContent(prnDir) != prn) {
+                throw std::runtime_error("tally-batch --jobs=" + JobsName(j) + " on " +
+                                         input.string() + " gave other output than --jobs=" +
+                                         JobsName(s.jobs.front()) + " on the one LOG");
+            }
+        }
+        return b;
+    };
+
+    std::map<long, std::vector<double>> oneTimes, manyTimes;
+    std::map<long, long> onePeak, manyPeak;
+    std::vector<double> wcTimes, floorTimes, everyTimes, onePairs, manyPairs;
+    for (int r = 0; r < runs; ++r) {
+        wcTimes.push_back(Run(wcArgs).seconds);
+        std::vector<long> order = s.jobs;
+        if (r % 2 == 1) std::reverse(order.begin(), order.end());
+        for (const long j : order) {
+            const RunResult b = runBatch(j, log, r == 0);
+            oneTimes[j].push_back(b.seconds);
+            onePeak[j] = std::max(onePeak[j], b.peakKb);
+        }
+        for (const long j : s.splitKb > 0 ? order : std::vector<long>{}) {
+            const RunResult b = runBatch(j, logs, r == 0);
+            manyTimes[j].push_back(b.seconds);
+            manyPeak[j] = std::max(manyPeak[j], b.peakKb);
+        }
+        Fresh(tkrDir);
+        Fresh(prnDir);
+        floorTimes.push_back(RunFinalFloor(tkr, prn, tkrDir, prnDir));
+        if (r == 0 && (FolderContent(tkrDir) != tkr || FolderContent(prnDir) != prn)) {
+            throw std::runtime_error("the floor did not give the run's files");
+        }
+        if (!service) {
+            Fresh(tkrDir);
+            Fresh(prnDir);
+            everyTimes.push_back(RunEveryWrite(PlanEveryWrite(benchCapture.occurrences(), tkr, prn),
+                                               tkrDir, prnDir));
+        }
+        auto pair = [&](std::map<long, std::vector<double>>& times, std::vector<double>& pairs) {
+            if (times.count(1) != 0 && times.count(2) != 0 && !times[1].empty()) {
+                pairs.push_back(times[2].back() / times[1].back());
+            }
+        };
+        pair(oneTimes, onePairs);
+        pair(manyTimes, manyPairs);
+    }
+    const double floor = Median(floorTimes), wc = Median(wcTimes);
+    std::printf(
+        "\n%s, LOG %.0f MB (made in %.1f s): %zu tables, %zu TKR and %zu PRN files "
+        "(%.0f MB) left\n",
+        service ? "Sessions of the simulated service (its own code)" : "The bench's own sessions",
+        size, making, written.tables, tkr.size(), prn.size(),
+        static_cast<double>(Bytes(tkr) + Bytes(prn)) / (1 << 20));
+    std::printf("  medians of %d rounds; floor of the final files %.3f s, LC_ALL=C wc -lw %.3f s\n",
+                runs, floor, wc);
+    if (!service) {
+        std::printf(
+            "  (the earlier bench's floor, every write of the run with the listings "
+            "replaced and the journal: %.3f s, %.2f times the final files')\n",
+            Median(everyTimes), Median(everyTimes) / floor);
+    }
+    auto table = [&](const char* what, std::map<long, std::vector<double>>& times,
+                     std::map<long, long>& peak) {
+        std::printf("  %s\n", what);
+        for (const long j : s.jobs) {
+            const double t = Median(times[j]);
+            std::printf(
+                "    --jobs %-4s %7.3f s  %6.0f MB/s  %5.2f x floor  %5.2f x wc -lw  "
+                "peak %6.1f MB\n",
+                JobsName(j).c_str(), t, size / t, t / floor, t / wc, peak[j] / 1024.0);
+        }
+    };
+    table("one LOG:", oneTimes, onePeak);
+    if (!onePairs.empty()) {
+        std::printf("    --jobs 2 / --jobs 1, round by round: median %.2f (%.2f to %.2f)\n",
+                    Median(onePairs), *std::min_element(onePairs.begin(), onePairs.end()),
+                    *std::max_element(onePairs.begin(), onePairs.end()));
+    }
+    if (s.splitKb > 0) {
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "the same as %d LOG files of whole sessions (from %ld KB on a new one):",
+                      written.files, s.splitKb);
+        table(what, manyTimes, manyPeak);
+        if (!manyPairs.empty()) {
+            std::printf("    --jobs 2 / --jobs 1, round by round: median %.2f (%.2f to %.2f)\n",
+                        Median(manyPairs), *std::min_element(manyPairs.begin(), manyPairs.end()),
+                        *std::max_element(manyPairs.begin(), manyPairs.end()));
+        }
+    }
+    std::fflush(stdout);
+    fs::remove_all(logs);
+    fs::remove_all(tkrDir);
+    fs::remove_all(prnDir);
+    fs::remove(log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return PeakOf(argv + 2);
-    std::vector<long> sizes = {50, 500}, jobs = {1, 0};
-    int runs = 3;
-    long splitKb = 200;  // the LOG also as files of about this size (0: not)
+    std::vector<long> sizes = {50, 500};
+    std::vector<std::string> forms = {"service", "bench"};
+    int runs = 0;
+    bool serviceOnly = false;
     std::string writeOnly;
+    Settings s;
+    s.jobs = {1, 2, 4, 0};
 #ifdef TALLY_BINARY_DIR
-    std::string batch = std::string(TALLY_BINARY_DIR) + "/app/tally-batch";
+    s.batch = std::string(TALLY_BINARY_DIR) + "/app/tally-batch";
 #else
-    std::string batch = "tally-batch";
+    s.batch = "tally-batch";
 #endif
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--sizes") sizes = Numbers(argv[i + 1]);
-        if (a == "--jobs") jobs = Numbers(argv[i + 1]);
-        if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-        if (a == "--batch") batch = argv[i + 1];
-        if (a == "--write") writeOnly = argv[i + 1];
-        if (a == "--split") splitKb = std::atol(argv[i + 1]);
+        if (a == "--service") {
+            serviceOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        const std::string v = argv[++i];
+        if (a == "--sizes") sizes = Numbers(v);
+        if (a == "--jobs") s.jobs = Numbers(v);
+        if (a == "--runs") runs = std::max(1, std::atoi(v.c_str()));
+        if (a == "--batch") s.batch = v;
+        if (a == "--write") writeOnly = v;
+        if (a == "--split") s.splitKb = std::atol(v.c_str());
+        if (a == "--forms") forms = Words(v);
     }
-    if (!writeOnly.empty()) {
-        Generator(1991 + static_cast<uint64_t>(sizes.at(0)))
-            .write(writeOnly, static_cast<uint64_t>(sizes.at(0)) << 20);
-        return 0;
-    }
-    const bool hasJobs = [&] {
-        const std::string help = fs::temp_directory_path() / "tally-floor-help.txt";
-        const std::string command = "'" + batch + "' --help > '" + help + "' 2>&1";
-        const bool found =
-            std::system(command.c_str()) == 0 && Slurp(help).find("--jobs") != std::string::npos;
-        fs::remove(help);
-        return found;
-    }();
-    if (!hasJobs) jobs = {0};
-
     try {
+        if (!writeOnly.empty()) {
+            const long mb = sizes.at(0);
+            ServiceCapture serviceCapture(1991 + static_cast<uint64_t>(mb), TickersFor(mb));
+            BenchCapture benchCapture(1991 + static_cast<uint64_t>(mb));
+            WriteLogs(writeOnly, static_cast<uint64_t>(mb) << 20, {}, 0,
+                      serviceOnly ? ServiceSessions(serviceCapture) : BenchSessions(benchCapture));
+            return 0;
+        }
         Scratch scratch;
-        const fs::path tkrDir = scratch.path() / "tkr", prnDir = scratch.path() / "prn";
-        std::printf(
-            "folder %s, write floor with %s\n", scratch.path().parent_path().c_str(),
-            TALLY_FLOOR_SAFE ? "temporaries, renames and the journal" : "temporaries and renames");
-        for (const long mb : sizes) {
-            const fs::path log = scratch.path() / "BENCH.LOG", logs = scratch.path() / "logs";
-            Generator generator(1991 + static_cast<uint64_t>(mb));
-            if (splitKb > 0) Fresh(logs);
-            generator.write(log, static_cast<uint64_t>(mb) << 20, logs,
-                            static_cast<uint64_t>(std::max(splitKb, 0L)) << 10);
-            size_t splitFiles = 0;
-            if (splitKb > 0) {
-                for ([[maybe_unused]] const auto& f : fs::directory_iterator(logs)) ++splitFiles;
+        std::printf("output to %s; tally-batch %s\n", scratch.path().parent_path().c_str(),
+                    s.batch.c_str());
+        for (const std::string& form : forms) {
+            if (form != "service" && form != "bench") {
+                throw std::runtime_error("--forms takes service and bench, not " + form);
             }
-            const double size = static_cast<double>(fs::file_size(log)) / (1 << 20);
-            const std::vector<std::string> copyArgs = {"cp", log.string(),
-                                                       (scratch.path() / "COPY.LOG").string()};
-            const std::vector<std::string> wcArgs = {"wc", "-lw", log.string()};
-            auto batchArgs = [&](long j, const fs::path& input) {
-                std::vector<std::string> a = {batch,           "--prn=vhlc", "--tkr-dir",
-                                              tkrDir.string(), "--prn-dir",  prnDir.string()};
-                if (hasJobs && j != 0) a.push_back("--jobs=" + std::to_string(j));
-                a.push_back(input.string());
-                return a;
-            };
-            Run(wcArgs);  // the page cache warm
-
-            std::map<long, std::vector<double>> batchTimes, splitTimes;
-            std::map<long, long> peak, splitPeak;
-            std::vector<double> copyTimes, wcTimes, floorTimes;
-            for (int r = 0; r < runs; ++r) {
-                fs::remove(scratch.path() / "COPY.LOG");
-                copyTimes.push_back(Run(copyArgs).seconds);
-                wcTimes.push_back(Run(wcArgs).seconds);
-                for (const long j : jobs) {
-                    Fresh(tkrDir);
-                    Fresh(prnDir);
-                    const RunResult b = Run(batchArgs(j, log));
-                    if (b.status != 0) throw std::runtime_error("tally-batch failed");
-                    batchTimes[j].push_back(b.seconds);
-                    peak[j] = std::max(peak[j], b.peakKb);
-                }
-                const auto tkr = FolderContent(tkrDir), prn = FolderContent(prnDir);
-                // The same sessions in many files: the same output.
-                for (const long j : splitKb > 0 ? jobs : std::vector<long>{}) {
-                    Fresh(tkrDir);
-                    Fresh(prnDir);
-                    const RunResult b = Run(batchArgs(j, logs));
-                    if (b.status != 0) throw std::runtime_error("tally-batch failed on the files");
-                    if (FolderContent(tkrDir) != tkr || FolderContent(prnDir) != prn) {
-                        throw std::runtime_error("the files gave other output than the one LOG");
-                    }
-                    splitTimes[j].push_back(b.seconds);
-                    splitPeak[j] = std::max(splitPeak[j], b.peakKb);
-                }
-                // The floor from this run's own output, into fresh folders.
-                const auto writes = PlanFloor(generator.occurrences(), tkr, prn);
-                Fresh(tkrDir);
-                Fresh(prnDir);
-                floorTimes.push_back(RunFloor(writes, tkrDir, prnDir));
-                if (FolderContent(tkrDir) != tkr) {
-                    throw std::runtime_error("the write floor did not give the run's TKR files");
-                }
+            for (const long mb : sizes) {
+                Measure(s, scratch.path(), form, mb, runs != 0 ? runs : form == "service" ? 7 : 3);
             }
-            const double copy = Median(copyTimes), wc = Median(wcTimes), floor = Median(floorTimes);
-            std::printf("\nLOG %.0f MB, %zu issues; medians of %d runs\n", size,
-                        generator.occurrences().size(), runs);
-            std::printf("  write floor   %.3f s\n  cp            %.3f s\n  wc -lw        %.3f s\n",
-                        floor, copy, wc);
-            for (const long j : jobs) {
-                const double t = Median(batchTimes[j]);
-                std::printf(
-                    "  tally-batch --jobs=%ld: %.3f s, %.0f MB/s, peak %.1f MB; ratio to write "
-                    "floor %.2f, to cp %.2f, to wc -lw %.2f\n",
-                    j, t, size / t, peak[j] / 1024.0, t / floor, t / copy, t / wc);
-            }
-            if (splitKb > 0) {
-                std::printf("  the same as %zu LOG files of about %ld KB in one folder:\n",
-                            splitFiles, splitKb);
-            }
-            for (const long j : splitKb > 0 ? jobs : std::vector<long>{}) {
-                const double t = Median(splitTimes[j]);
-                std::printf(
-                    "  tally-batch --jobs=%ld: %.3f s, %.0f MB/s, peak %.1f MB; ratio to write "
-                    "floor %.2f\n",
-                    j, t, size / t, splitPeak[j] / 1024.0, t / floor);
-            }
-            fs::remove_all(logs);
-            fs::remove(log);
-            fs::remove(scratch.path() / "COPY.LOG");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_batch_floor: %s\n", e.what());
