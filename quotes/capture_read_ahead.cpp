@@ -65,7 +65,8 @@ struct CaptureReadAhead::Impl {
           paths_(paths),
           aheadFileBytes_(PieceSetOr(engine.options, kReadAheadBytes)),
           ownThreadsBytes_(PieceSetOr(engine.options, kOwnThreadsBytes, 4)),
-          workers_(std::max(1, engine.options.Jobs - 1)),
+          writers_(SharedWriters(engine)),
+          workers_(std::max(1, engine.options.Jobs - 1 - writers_)),
           maxFiles_(2 * static_cast<size_t>(workers_) + 1),
           maxBytes_(std::clamp(
               static_cast<size_t>(workers_) * PieceSetOr(engine.options, kDefaultPieceBytes),
@@ -80,6 +81,31 @@ struct CaptureReadAhead::Impl {
     }
 
     ~Impl() { stop(); }
+
+    // Three jobs and more: the files committed in turn are written on writer
+    // threads of their own, the same ones from file to file, while the
+    // thread that commits goes on with the next file's lines. They share
+    // the run's output folders, as the writers of one large file do.
+    static int SharedWriters(const Engine& engine) {
+        const RunOptions& o = engine.options;
+        if (o.Jobs < 3 || engine.folders == nullptr) return 0;
+        return WritersFor(o);
+    }
+
+    // An IssueWriter for a file committed in its turn, on the shared writer
+    // threads when there are any, and the threads taken back after it.
+    template <typename Work>
+    void write(const std::string& path, Work work) {
+        IssueWriter writer(e_, path);
+        if (writers_ > 0) {
+            writer.adoptThread(thread_ ? std::move(thread_)
+                                       : std::make_unique<OutputThread>(
+                                             e_, static_cast<ReportTaker&>(nullTaker_), writers_));
+        }
+        work(writer);
+        writer.finishInput();
+        thread_ = writer.releaseThread();
+    }
 
     void process(size_t index) {
         if (!enabled_) return ProcessCaptureFile(e_, paths_[index]);
@@ -98,22 +124,21 @@ struct CaptureReadAhead::Impl {
             waitFor(*s->piece);
             lastStats = {};
             ++lastFilesReadAhead;
-            IssueWriter writer(e_, path);
-            Commit(*s->piece, writer, e_.state, 0);
-            writer.finishInput();
+            write(path, [&](IssueWriter& writer) { Commit(*s->piece, writer, e_.state, 0); });
         } else if (s->readAhead || s->straight) {
             // Straight through, on from what was read already.
             lastStats = {};
-            IssueWriter writer(e_, path);
             std::optional<host::LineReader> lines;
             if (s->readAhead) {
                 lines.emplace(s->file, s->piece->bytes, s->eof, s->readCode);
             } else {
                 lines.emplace(s->file);
             }
-            CaptureReader<host::LineReader, IssueWriter> reader(*lines, writer, e_.state.EndState);
-            reader.run();
-            writer.finishInput();
+            write(path, [&](IssueWriter& writer) {
+                CaptureReader<host::LineReader, IssueWriter> reader(*lines, writer,
+                                                                    e_.state.EndState);
+                reader.run();
+            });
         } else {
             ReadCaptureFile(e_, s->file, path);
         }
@@ -270,6 +295,7 @@ struct CaptureReadAhead::Impl {
     const std::vector<std::string>& paths_;
     const size_t aheadFileBytes_;   // the largest file read ahead
     const size_t ownThreadsBytes_;  // the largest read straight in its turn
+    const int writers_;             // shared by the files committed in turn (0: none)
     const int workers_;
     const size_t maxFiles_;
     const size_t maxBytes_;
@@ -286,6 +312,12 @@ struct CaptureReadAhead::Impl {
     std::deque<Piece*> queue_;  // not yet taken by a worker
     bool stop_ = false;
     std::vector<std::thread> threads_;
+
+    // Reports go to the IssueWriter of the file; before that, to none.
+    struct NullTaker : ReportTaker {
+        void take(const Report&) override {}
+    } nullTaker_;
+    std::unique_ptr<OutputThread> thread_;  // between files
 };
 
 CaptureReadAhead::CaptureReadAhead(Engine& engine, const std::vector<std::string>& paths)

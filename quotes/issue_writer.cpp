@@ -116,6 +116,16 @@ void IssueWriter::finishInput() {
     if (thread_ && !stopped_) thread_->drain();
 }
 
+void IssueWriter::adoptThread(std::unique_ptr<OutputThread> thread) {
+    thread_ = std::move(thread);
+    if (thread_) thread_->reportTo(*this);
+}
+
+std::unique_ptr<OutputThread> IssueWriter::releaseThread() {
+    if (stopped_ || (thread_ && thread_->failed())) return nullptr;
+    return std::move(thread_);
+}
+
 void IssueWriter::take(const Report& r) {
     switch (r.kind) {
         case Report::Restore: {

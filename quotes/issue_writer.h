@@ -74,6 +74,13 @@ class IssueWriter : private OutputReports, private ReportTaker {
     // reported.
     void finishInput();
 
+    // The writer threads of an earlier input of the run, taken over before
+    // the first line (starting threads for every small file would cost more
+    // than its reading), and given back after finishInput() unless the
+    // writing stopped at a failure (null then).
+    void adoptThread(std::unique_ptr<OutputThread> thread);
+    std::unique_ptr<OutputThread> releaseThread();
+
   private:
     // OutputReports, for the files written on this thread.
     void fileWritten(std::string_view path) override { e_.hooks.FileWritten(path); }

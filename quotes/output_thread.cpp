@@ -54,7 +54,7 @@ class OutputThread::OpenHooks : public RunHooks {
 
 OutputThread::OutputThread(Engine& engine, ReportTaker& taker, int writers)
     : engine_(engine),
-      taker_(taker),
+      taker_(&taker),
       plan_(host::sys::CurrentFaultPlan()),
       fs_(host::sys::CurrentFileSystem()),
       writers_(std::clamp(writers, 1, kMostWriters)) {
@@ -236,7 +236,7 @@ void OutputThread::takeReports(Batch& batch) {
         bool failure = false;
         for (; at[w] < from.size() && from[at[w]].unit == u; ++at[w]) {
             failure = failure || from[at[w]].kind == Report::Restore;
-            taker_.take(from[at[w]]);
+            taker_->take(from[at[w]]);
         }
         cut_ = failure;
     }

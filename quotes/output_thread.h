@@ -113,6 +113,9 @@ class OutputThread {
 
     // The writer met a failure (its report may not have been taken yet).
     bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // The reports go to `taker` from now on: for the next input of the run,
+    // once everything queued is drained and nothing failed.
+    void reportTo(ReportTaker& taker) { taker_ = &taker; }
     // Hands over what is queued, waits until all of it is done and takes
     // every report.
     void drain();
@@ -254,7 +257,7 @@ class OutputThread {
     void failedAt(int64_t issue);
 
     Engine& engine_;
-    ReportTaker& taker_;
+    ReportTaker* taker_;
     host::sys::FaultPlan* const plan_;
     host::sys::FileSystem* const fs_;
     const int writers_;

@@ -684,7 +684,9 @@ TEST(ReadAhead, StopsWhereOneThreadStops) {
         const Outcome threaded =
             ReadFiles(sessions, kChoices[0], jobs, size_t{256} << 10, -1, "T2.PRN");
         EXPECT_GT(threaded.readAhead, 0);
-        ExpectSame(blocked, threaded);
+        // More jobs: the files are written on writer threads, which meet
+        // the failure while the reader has read on.
+        ExpectSame(blocked, threaded, /*failed=*/jobs > 2);
         EXPECT_EQ(threaded.fileEvents, blocked.fileEvents);
     }
 }
