@@ -1,10 +1,16 @@
-// Bytes the terminal receives while the bar moves in a file panel.
+// Bytes the terminal receives while the bar moves in a file panel, and while
+// the file viewer moves its page by a line.
 //
 // The LOG panel holds 60 files. One Down key within a page should change
 // only the two files' cells (goal: under 200 bytes on the terminal); a page
 // change rewrites the page. The baseline, measured in the same run, is the
 // first frame of the whole main screen. Reported per key: bytes, and their
 // ratio to the full frame.
+//
+// The viewer shows a LOG of 60 lines of the service's kind on a terminal
+// that scrolls a region of rows (as xterm and tmux do). Down and Up move the
+// page by a line (goal: under 300 bytes each); the baseline is the first
+// page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,10 +24,13 @@
 #include <vector>
 
 #include "console/painter.h"
+#include "console/ui.h"
+#include "fileops/read.h"
 #include "host/dos_fs.h"
 #include "host/machine.h"
 #include "host/printer.h"
 #include "host/terminal.h"
+#include "services/line_store.h"
 #include "shell/dispatch.h"
 #include "shell/main_screen.h"
 #include "shell/picker.h"
@@ -45,6 +54,7 @@ class MeteredTerminal : public host::Backend {
         o.takeOver = false;
         o.handleSignals = false;
         o.cursorShapes = false;
+        o.scrollRegions = true;
         terminal_ = std::make_unique<host::TerminalBackend>(o);
     }
     ~MeteredTerminal() override {
@@ -116,7 +126,7 @@ struct DataFolder {
     fs::path path;
 };
 
-constexpr host::Key kDown{0x50, 0}, kPgDn{0x51, 0}, kTab{0x0F, 9};
+constexpr host::Key kDown{0x50, 0}, kPgDn{0x51, 0}, kTab{0x0F, 9}, kUp{0x48, 0}, kEsc{0x01, 0x1B};
 
 void BM_PanelKeyBytes(benchmark::State& state) {
     DataFolder data;
@@ -164,6 +174,46 @@ void BM_PanelKeyBytes(benchmark::State& state) {
     state.counters["down_under_200"] = down < 200 ? 1 : 0;
 }
 BENCHMARK(BM_PanelKeyBytes)->Iterations(20);
+
+void BM_ViewerLineBytes(benchmark::State& state) {
+    DataFolder data;
+    {
+        std::ofstream log(data.path / "LOG" / "A.LOG", std::ios::binary);
+        for (int i = 1; i <= 60; ++i) {
+            log << (i % 3 ? " 1/" : "12/") << (10 + i % 18) << "/91   " << 10000 + i * 37
+                << "      " << 20 + i % 9 << " 1/8      " << 19 + i % 9 << " 3/4      "
+                << 20 + i % 9 << "\r\n";
+        }
+    }
+    uint64_t first = 0, down = 0, up = 0;
+    for (auto _ : state) {
+        auto backend = std::make_unique<MeteredTerminal>();
+        MeteredTerminal& term = *backend;
+        host::Machine machine(
+            std::move(backend),
+            std::make_unique<host::DosFs>(std::vector<host::DriveMapping>{{'C', data.path}}),
+            host::MakeFilePrinter(data.path / "LPT1.TXT"));
+        console::Painter painter;
+        console::TextColours colours;
+        console::Ui ui(machine, painter, colours);
+        services::LineStore stores;
+        std::string pendingKey;
+        int32_t budget = 0;
+        fileops::ViewerContext v{ui, stores, true, false, pendingKey};
+        term.script({kDown, kDown, kUp, kEsc});
+        fileops::READ(v, "C:\\LOG\\A.LOG", budget);
+        const auto& m = term.marks();
+        first = m[0];
+        down = m[1] - m[0];
+        up = m[3] - m[2];
+    }
+    state.counters["first_page_bytes"] = static_cast<double>(first);
+    state.counters["down_bytes"] = static_cast<double>(down);
+    state.counters["up_bytes"] = static_cast<double>(up);
+    state.counters["down_vs_page"] = static_cast<double>(down) / static_cast<double>(first);
+    state.counters["down_up_under_300"] = down < 300 && up < 300 ? 1 : 0;
+}
+BENCHMARK(BM_ViewerLineBytes)->Iterations(5);
 
 }  // namespace
 

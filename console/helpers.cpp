@@ -55,7 +55,8 @@ void WAITASEC(host::Machine& machine, float& seconds, std::string& key) {
             key = k.substr(k.size() - 1);
             break;
         }
-        machine.pollIdle();  // nothing yet: wait a little for input
+        // Nothing yet: sleep until a key comes or the time is up.
+        machine.pollIdle(limit != 0 ? start + limit : host::kNoDeadline);
     }
     seconds = entry > 0 ? 0.0f : entry;
 }

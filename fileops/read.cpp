@@ -98,7 +98,11 @@ class Viewer {
         after_ = k;
     }
 
+    // The page is cleared and drawn anew for every key; the terminal gets
+    // only the page as it ends up (the frame is held while it is drawn), so
+    // a page moved by a line reaches it as a scroll.
     void run() {
+        const host::HeldFrame held(m_);
         clearViewport();
         writeStatusLine();
         bottom_ = kPageRows;

@@ -1,5 +1,6 @@
 #include "host/headless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -157,7 +158,10 @@ bool HeadlessBackend::pump(Keyboard& kb, int waitMillis) {
         emptyLooks_ = 0;
         return true;
     }
-    wait((waitMillis > 0 ? waitMillis : kIdleWaitMillis) / 1000.0);
+    // However long the program would wait, the clock moves on a look's worth
+    // at a time, so a program that looks at its own clock between looks sees
+    // the time pass as it would.
+    wait((waitMillis > 0 ? std::min(waitMillis, kIdleWaitMillis) : kIdleWaitMillis) / 1000.0);
     if (takeSteps(kb)) {
         emptyLooks_ = 0;
         return true;

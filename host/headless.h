@@ -23,7 +23,9 @@
 // "Waiting for input" is a look at the keyboard that may wait (pollIdle), or
 // a look that may not (keyWaiting) repeated more than `busyLooks` times in a
 // row without finding a key, as a polling loop does; such a repeated look
-// counts as a wait of kIdleWaitMillis. A few looks in a row, as a flush of
+// counts as a wait of kIdleWaitMillis, and a look that may wait moves the
+// clock on by at most as much (less when its deadline or the next step is
+// nearer), however long it may wait. A few looks in a row, as a flush of
 // the buffer or an Esc check between two lines make, take no step.
 //
 // When the script has run out and the program waits for a key for an hour of

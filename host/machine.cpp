@@ -1,6 +1,7 @@
 #include "host/machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -162,17 +163,23 @@ void Machine::endIfSignalled() const {
 
 bool Machine::keyWaiting() {
     endIfSignalled();
-    present();
+    if (frameHolds_ == 0) present();
     if (!keyboard_.empty()) return true;
     backend_->pump(keyboard_, 0);
     return !keyboard_.empty();
 }
 
-bool Machine::pollIdle() {
+bool Machine::pollIdle(double deadline) {
     endIfSignalled();
     present();
     if (!keyboard_.empty()) return true;
-    backend_->pump(keyboard_, kIdleWaitMillis);
+    int wait = kUntilInput;
+    if (deadline != kNoDeadline) {
+        // At least a millisecond: a wait of 0 would be a look that does not wait.
+        const double millis = std::ceil((deadline - backend_->monotonicSeconds()) * 1000.0);
+        wait = static_cast<int>(std::clamp(millis, 1.0, static_cast<double>(kUntilInput - 1)));
+    }
+    backend_->pump(keyboard_, wait);
     return !keyboard_.empty();
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,12 +133,15 @@ CalendarDate HostLocalDate();
 
 // The edge of the machine: where cells become pixels (or stay in memory for
 // tests) and where key presses come from.
-// Milliseconds pollIdle lets the backend wait, and the wait value of the
-// check during long work.
-// (Input ends the wait at once; the length only sets how often an idle
-// program wakes to look at its clock.)
-inline constexpr int kIdleWaitMillis = 25;
+// The wait values of pump: kUntilInput waits for as long as it takes (input,
+// a signal or a resize ends it); kWorkCheck is the check during long work.
+// kIdleWaitMillis is how much time a look that waits counts for on the
+// virtual clock of tests.
+inline constexpr int kUntilInput = std::numeric_limits<int>::max();
 inline constexpr int kWorkCheck = -1;
+inline constexpr int kIdleWaitMillis = 25;
+// No deadline for pollIdle.
+inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 
 class Backend {
   public:
@@ -148,7 +152,9 @@ class Backend {
     virtual void present(const TextScreen& screen) = 0;
 
     // Moves pending input into the keyboard buffer. When none is pending, waits
-    // at most `waitMillis` for some (0: do not wait). Returns true if a key arrived.
+    // at most `waitMillis` for some (0: do not wait; kUntilInput: however long).
+    // It may return earlier without a key (a signal, a resize). Returns true
+    // if a key arrived.
     // A negative `waitMillis` is the check during long work (kWorkCheck): it
     // never waits, and the program is not waiting for a key then.
     virtual bool pump(Keyboard& kb, int waitMillis) = 0;
@@ -235,9 +241,11 @@ class Machine {
     // whether the buffer holds one. Presents the screen first so that what the
     // user sees is current whenever the program looks for input.
     bool keyWaiting();
-    // Like keyWaiting, but when nothing is there waits a few milliseconds in
-    // the backend so that a polling loop costs no CPU.
-    bool pollIdle();
+    // Like keyWaiting, but when nothing is there waits in the backend until
+    // input comes or the monotonic clock reaches `deadline` (a wait may also
+    // end earlier, on a signal or a resize), so that a polling loop costs no
+    // CPU and wakes only when there is something to do.
+    bool pollIdle(double deadline = kNoDeadline);
     // Cheap check for the hot loop of long work: looks at the backend at most
     // every few milliseconds of work (by a counter, no system call per call)
     // and presents the screen at most about 30 times a second.
@@ -254,6 +262,11 @@ class Machine {
     // Presents now (used before waiting outside the keyboard helpers).
     void present();
 
+    // While a frame is held (see HeldFrame), looks for keys that do not wait
+    // (keyWaiting) leave the screen unshown, so the terminal never gets a
+    // half-drawn frame; a wait for input (pollIdle) still shows it.
+    void holdFrame(bool on) { frameHolds_ += on ? 1 : -1; }
+
   private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<DosFs> fs_;
@@ -267,9 +280,24 @@ class Machine {
     std::vector<Block> blocks_;  // in the order of their segments
     std::vector<uint8_t> dataSegment_;
     uint16_t nextSegment_ = 0x2000;
+    int frameHolds_ = 0;
     uint32_t workCounter_ = 0;
     double lastWorkPresent_ = 0;
     double lastWorkPump_ = 0;
+};
+
+// Holds the frame for a scope: a screen that is cleared and drawn again (a
+// viewer's page) goes to the terminal whole, as the difference of the two
+// frames, when the program next waits.
+class HeldFrame {
+  public:
+    explicit HeldFrame(Machine& machine) : machine_(machine) { machine_.holdFrame(true); }
+    ~HeldFrame() { machine_.holdFrame(false); }
+    HeldFrame(const HeldFrame&) = delete;
+    HeldFrame& operator=(const HeldFrame&) = delete;
+
+  private:
+    Machine& machine_;
 };
 
 }  // namespace host

@@ -87,6 +87,20 @@ bool TerminalHasColours(std::string_view term, std::string_view colorterm) {
     return true;
 }
 
+bool TerminalScrollsRegions(std::string_view term) {
+    // DEC's terminals from the VT100 on, and the kinds that follow them.
+    constexpr std::string_view kKinds[] = {"xterm", "screen",    "tmux",  "rxvt",   "linux",
+                                           "vt1",   "vt2",       "vt3",   "vt4",    "vt5",
+                                           "foot",  "alacritty", "kitty", "st-",    "konsole",
+                                           "gnome", "putty",     "iterm", "wezterm"};
+    if (term == "st") return true;
+    if (term == "vt52") return false;  // before the VT100: no margins
+    for (std::string_view kind : kKinds) {
+        if (term.rfind(kind, 0) == 0) return true;
+    }
+    return false;
+}
+
 ColourDepth ColourDepthFor(std::string_view term, std::string_view colorterm) {
     if (colorterm == "truecolor" || colorterm == "24bit") return ColourDepth::Direct;
     if (term.find("256col") != std::string_view::npos) return ColourDepth::Cube256;
@@ -302,6 +316,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Settings& settings) {
         settings.mono || !env("NO_COLOR").empty() || !TerminalHasColours(term, colorterm);
     options.colours = ColourDepthFor(term, colorterm);
     options.charset = CharsetFor(LocaleCodeset(), term);
+    options.scrollRegions = TerminalScrollsRegions(term);
     // The Linux console takes no DECSCUSR.
     options.cursorShapes = term.rfind("linux", 0) != 0;
     return std::make_unique<TerminalBackend>(options);

@@ -9,6 +9,12 @@
 // blink. A monochrome display shows attributes as a monochrome monitor does:
 // 07h normal, 0Fh bright, 70h reverse, 01h underline (see MonoLookOf).
 //
+// Rows that moved up or down as a block (a viewer's one-line scroll) are
+// moved by the terminal itself where it is known to scroll a region of rows
+// (DECSTBM with index and reverse index): the block is scrolled, only the
+// rows it uncovers are drawn and the region is set back to the whole screen,
+// which leaves the same cells as drawing the difference would.
+//
 // Input is read in raw mode and decoded by KeyDecoder; the terminal is asked
 // to send Alt and Meta as Esc before the key (xterm's modes 1036 and 1039),
 // so Alt+1 comes as Esc 1 and not as an 8-bit character. Waiting for a key
@@ -64,6 +70,8 @@ struct TerminalOptions {
     // Cursor shapes (block or underline) through DECSCUSR.
     bool cursorShapes = true;
     Charset charset = Charset::Utf8;
+    // The terminal scrolls a region of rows (DECSTBM, index, reverse index).
+    bool scrollRegions = false;
     // The size when the terminal cannot tell it (not a terminal).
     int columns = kColumns;
     int rows = kRows;
@@ -105,6 +113,11 @@ std::string LocaleCodeset();
 // UTF-8 when the locale has it, else the line-drawing set unless the
 // terminal is a dumb one.
 Charset CharsetFor(std::string_view codeset, std::string_view term);
+
+// Whether a terminal of this TERM is known to scroll a region of rows: the
+// VT100 and the terminals that follow it (xterm, the Linux console, screen,
+// tmux, ...), not a dumb one nor one of an unknown kind.
+bool TerminalScrollsRegions(std::string_view term);
 
 // Whether a terminal of this TERM (and COLORTERM) shows colours.
 bool TerminalHasColours(std::string_view term, std::string_view colorterm);
@@ -159,6 +172,13 @@ class TerminalBackend : public Backend {
     void takeOver();
     void querySize();
     void drawCells(const uint8_t* page, bool all);
+    // A block of rows top..bottom (0-based) whose content moves `lines` rows
+    // up (> 0) or down (< 0); the rows it uncovers are drawn anew.
+    struct Scroll {
+        int top = 0, bottom = 0, lines = 0;
+    };
+    bool findScroll(const uint8_t* page, Scroll& scroll) const;
+    void scrollRows(const Scroll& scroll);
     void drawNotice();
     void placeCursor(const Cursor& cursor);
     void moveTo(int row, int col);

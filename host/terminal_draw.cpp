@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,6 +20,19 @@ namespace host {
 namespace {
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+constexpr size_t kRowBytes = static_cast<size_t>(kColumns) * 2;
+
+// Cells of two rows that differ.
+int ChangedCells(const uint8_t* a, const uint8_t* b) {
+    int n = 0;
+    for (size_t i = 0; i < kRowBytes; i += 2) n += (a[i] != b[i] || a[i + 1] != b[i + 1]);
+    return n;
+}
+
+// What a scroll costs beside the rows it uncovers, counted as cells: the
+// margins set and set back, the move to the margin, one index a line.
+constexpr int kScrollCost = 16;
 
 }  // namespace
 
@@ -63,6 +77,15 @@ void TerminalBackend::drawCells(const uint8_t* page, bool all) {
         out_ += "\x1b[?25l";
         cursorVisible_ = 0;
     }
+    // Rows the terminal uncovered by scrolling: drawn whole.
+    std::array<bool, kRows> uncovered{};
+    Scroll scroll;
+    if (!all && findScroll(page, scroll)) {
+        scrollRows(scroll);
+        const int n = scroll.lines > 0 ? scroll.lines : -scroll.lines;
+        const int from = scroll.lines > 0 ? scroll.bottom - n + 1 : scroll.top;
+        for (int r = from; r < from + n; ++r) uncovered[static_cast<size_t>(r)] = true;
+    }
     if (all) {
         out_ += "\x1b[0m\x1b[H\x1b[2J";
         pen_ = Pen{};  // default colours, which are no PC colour; all modes off
@@ -74,7 +97,9 @@ void TerminalBackend::drawCells(const uint8_t* page, bool all) {
             const size_t at = (static_cast<size_t>(row) * kColumns + col) * 2;
             const uint8_t ch = page[at];
             const uint8_t attr = page[at + 1];
-            if (!all && front_[at] == ch && front_[at + 1] == attr) continue;
+            if (!all && !uncovered[static_cast<size_t>(row)] && front_[at] == ch &&
+                front_[at + 1] == attr)
+                continue;
             moveTo(row, col);
             setPen(attr);
             const bool hidden = options_.mono && !MonoLookOf(attr).visible;
@@ -91,6 +116,75 @@ void TerminalBackend::drawCells(const uint8_t* page, bool all) {
     }
     haveFrame_ = showsFront_ = true;
     noticeShown_ = false;
+}
+
+// The block of rows that moved up or down on the page and saves the most:
+// for each distance, each run of rows that shows what the terminal shows the
+// distance below (or above), weighed by the cells it spares against the rows
+// it uncovers, which are drawn whole.
+bool TerminalBackend::findScroll(const uint8_t* page, Scroll& best) const {
+    if (!options_.scrollRegions) return false;
+    auto shown = [&](int row) { return front_.data() + static_cast<size_t>(row) * kRowBytes; };
+    auto wanted = [&](int row) { return page + static_cast<size_t>(row) * kRowBytes; };
+    std::array<int, kRows> changed{};
+    for (int r = 0; r < kRows; ++r)
+        changed[static_cast<size_t>(r)] = ChangedCells(wanted(r), shown(r));
+    auto cellsOf = [&](int from, int to) {
+        int sum = 0;
+        for (int r = from; r <= to; ++r) sum += changed[static_cast<size_t>(r)];
+        return sum;
+    };
+    int bestSaving = 0;
+    for (int n = 1; n < kRows; ++n) {
+        for (const int dir : {1, -1}) {
+            // Row r is to show what row r + dir * n shows now.
+            const int first = dir > 0 ? 0 : n;
+            const int last = dir > 0 ? kRows - 1 - n : kRows - 1;
+            auto moved = [&](int r) {
+                return std::memcmp(wanted(r), shown(r + dir * n), kRowBytes) == 0;
+            };
+            for (int a = first; a <= last; ++a) {
+                if (!moved(a)) continue;
+                int b = a;
+                while (b < last && moved(b + 1)) ++b;
+                const int newFrom = dir > 0 ? b + 1 : a - n;
+                const int newTo = newFrom + n - 1;
+                const int saving =
+                    cellsOf(a, b) - (n * kColumns - cellsOf(newFrom, newTo)) - kScrollCost - 2 * n;
+                if (saving > bestSaving) {
+                    bestSaving = saving;
+                    best = dir > 0 ? Scroll{a, b + n, n} : Scroll{a - n, b, -n};
+                }
+                a = b;
+            }
+        }
+    }
+    return bestSaving > 0;
+}
+
+// The rows scroll within margins set around them (the terminal puts its
+// cursor at the top left then, and again when they are set back); index at
+// the bottom margin moves them up a line, reverse index at the top one down.
+void TerminalBackend::scrollRows(const Scroll& scroll) {
+    out_ += "\x1b[";
+    AppendNumber(out_, scroll.top + 1);
+    out_ += ';';
+    AppendNumber(out_, scroll.bottom + 1);
+    out_ += 'r';
+    curRow_ = curCol_ = -1;
+    const int n = scroll.lines > 0 ? scroll.lines : -scroll.lines;
+    moveTo(scroll.lines > 0 ? scroll.bottom : scroll.top, 0);
+    for (int i = 0; i < n; ++i) out_ += scroll.lines > 0 ? "\033D" : "\033M";
+    out_ += "\x1b[r";
+    curRow_ = curCol_ = -1;
+    // What the terminal shows moves with it.
+    const size_t rows = static_cast<size_t>(scroll.bottom - scroll.top + 1 - n);
+    uint8_t* top = front_.data() + static_cast<size_t>(scroll.top) * kRowBytes;
+    const size_t shift = static_cast<size_t>(n) * kRowBytes;
+    if (scroll.lines > 0)
+        std::memmove(top, top + shift, rows * kRowBytes);
+    else
+        std::memmove(top + shift, top, rows * kRowBytes);
 }
 
 void TerminalBackend::putGlyph(uint8_t ch) {

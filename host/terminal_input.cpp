@@ -84,12 +84,22 @@ bool TerminalBackend::pump(Keyboard& kb, int waitMillis) {
     deliver(kb);
     if (kb.size() > before || waitMillis <= 0) return kb.size() > before;
 
+    // Sleeps until a key, a signal (the wake pipe), the end of a lone Esc's
+    // short wait, or the deadline; with kUntilInput there is none.
+    const bool forever = waitMillis == kUntilInput;
     const double deadline = Monotonic() + waitMillis / 1000.0;
     for (;;) {
         const double now = Monotonic();
-        double until = deadline;
-        if (decoder_.holding()) until = std::min(until, holdingSince_ + kLoneEscMillis / 1000.0);
-        const int timeout = std::max(0, static_cast<int>((until - now) * 1000.0 + 0.999));
+        int timeout = -1;
+        if (!forever || decoder_.holding()) {
+            double until = forever ? now + 3600.0 : deadline;
+            if (decoder_.holding())
+                until = std::min(until, holdingSince_ + kLoneEscMillis / 1000.0);
+            timeout = std::max(0, static_cast<int>((until - now) * 1000.0 + 0.999));
+        }
+        // No more input can come: a second at a time, for a program that
+        // looks at its signals between waits.
+        if (inputClosed_ && timeout < 0) timeout = 1000;
         pollfd fds[2];
         nfds_t count = 0;
         int input = -1, wake = -1;
@@ -97,11 +107,18 @@ bool TerminalBackend::pump(Keyboard& kb, int waitMillis) {
         if (wakePipe_[0] >= 0) wake = count, fds[count++] = pollfd{wakePipe_[0], POLLIN, 0};
         const int r = ::poll(fds, count, timeout);
         if (r < 0 && errno != EINTR) break;
-        if (r > 0 && wake >= 0 && fds[wake].revents) wakeDrain();
+        bool woken = r < 0;  // a signal came
+        if (r > 0 && wake >= 0 && fds[wake].revents) {
+            wakeDrain();
+            woken = true;
+        }
         if (r > 0 && input >= 0 && fds[input].revents) readInput();
         deliver(kb);
         if (kb.size() > before) return true;
-        if (Monotonic() >= deadline) break;
+        // The program looks at what the signal asked for (the end, a new
+        // size) before it waits again.
+        if (woken) break;
+        if (!forever && Monotonic() >= deadline) break;
     }
     return kb.size() > before;
 }

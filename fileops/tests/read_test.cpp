@@ -2,8 +2,11 @@
 // dialog, on the headless machine.
 #include "fileops/read.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,9 +19,11 @@
 #include "host/headless.h"
 #include "host/machine.h"
 #include "host/printer.h"
+#include "host/terminal.h"
 #include "services/line_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/vt_screen.h"
 
 namespace fileops {
 namespace {
@@ -527,6 +532,158 @@ TEST(PrinterPort, AFullDiskIsOutOfPaperAndAMissingSpoolerAnIoError) {
         });
         v.keys().type("A");
         v.view();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The viewer on a terminal
+
+// The terminal backend writing into a pipe, with keys from a script: each key
+// is handed over once the program, having shown the screen for the one
+// before, waits for input.
+// At every hand-over it notes the bytes the last key cost and whether what
+// the terminal got so far shows, cell for cell, what a full redraw of the
+// shown screen shows.
+class ReplayedTerminal : public host::Backend {
+  public:
+    struct Step {
+        std::string key;
+        size_t bytes = 0;
+        std::string difference;  // "" when the cells are those of a full redraw
+    };
+
+    ReplayedTerminal(std::vector<std::string> keys, bool scrollRegions) : keys_(std::move(keys)) {
+        options_.takeOver = false;
+        options_.handleSignals = false;
+        options_.cursorShapes = false;
+        options_.scrollRegions = scrollRegions;
+        terminal_ = std::make_unique<host::TerminalBackend>(into(pipe_));
+    }
+    ~ReplayedTerminal() override {
+        terminal_.reset();
+        for (int fd : pipe_) ::close(fd);
+    }
+    const std::vector<Step>& steps() const { return steps_; }
+
+    void present(const host::TextScreen& screen) override {
+        terminal_->present(screen);
+        sent_ += drain(pipe_);
+        shown_ = screen;
+        presented_ = true;
+    }
+    bool pump(host::Keyboard& kb, int waitMillis) override {
+        if (waitMillis <= 0 || !kb.empty() || !presented_) return false;
+        check();
+        kb.push(next_ < keys_.size() ? Key(keys_[next_++]) : host::Key{0x01, 0x1B});
+        presented_ = false;
+        return true;
+    }
+    void sound(const host::Sound&) override {}
+    host::Adapter adapter() const override { return host::Adapter::ColourEga; }
+    double secondsSinceMidnight() override { return 9 * 3600.0; }
+    double monotonicSeconds() override { return 0; }
+    void sleepMillis(int) override {}
+
+  private:
+    static host::Key Key(const std::string& name) {
+        return name == "down"   ? host::Key{0x50, 0}
+               : name == "up"   ? host::Key{0x48, 0}
+               : name == "pgdn" ? host::Key{0x51, 0}
+               : name == "end"  ? host::Key{0x4F, 0}
+                                : host::Key{0x47, 0};  // home
+    }
+    host::TerminalOptions into(int (&fds)[2]) {
+        if (::pipe(fds) != 0) std::abort();
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        host::TerminalOptions o = options_;
+        o.inFd = fds[0];
+        o.outFd = fds[1];
+        return o;
+    }
+    static std::string drain(const int (&fds)[2]) {
+        std::string out;
+        char buf[8192];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+    void check() {
+        int whole[2];
+        std::string full;
+        {
+            host::TerminalBackend redraw(into(whole));
+            redraw.present(shown_);
+            full = drain(whole);
+        }
+        for (int fd : whole) ::close(fd);
+        tally_test::VtScreen incremental, redrawn;
+        incremental.feed(sent_);
+        redrawn.feed(full);
+        Step step;
+        step.key = next_ == 0 ? "first page" : keys_[next_ - 1];
+        step.bytes = sent_.size() - before_;
+        step.difference = tally_test::VtScreen::FirstDifference(incremental, redrawn);
+        if (!incremental.unknown().empty())
+            step.difference += " unknown " + incremental.unknown()[0];
+        steps_.push_back(step);
+        before_ = sent_.size();
+    }
+
+    host::TerminalOptions options_;
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<host::TerminalBackend> terminal_;
+    std::vector<std::string> keys_;
+    size_t next_ = 0;
+    std::string sent_;
+    size_t before_ = 0;
+    host::TextScreen shown_;
+    bool presented_ = false;
+    std::vector<Step> steps_;
+};
+
+// Lines of different lengths, with box-drawing characters, so that a line
+// in the wrong row or a stale tail shows in the cells.
+std::string VariedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "\xB3 line " + std::to_string(i) + " " +
+                std::string(static_cast<size_t>(i * 7 % 70), '=') +
+                (i % 5 == 0 ? "\xC4\xC5\xC4" : "") + "\r\n";
+    return text;
+}
+
+// Down and Up move the page by a line in a few bytes where the terminal
+// scrolls (the block of lines moves, the new line is drawn), and the cells
+// are those of a full redraw after every key, scrolled or not.
+TEST(Viewer, ALineDownOrUpIsAScrollOfTheSameCells) {
+    const std::vector<std::string> keys = {"down", "down", "down", "up",   "up",   "pgdn", "down",
+                                           "up",   "end",  "up",   "down", "home", "down", "up"};
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "a terminal that scrolls" : "one that does not");
+        tally_test::TempDir data;
+        data.write("LOG/A.LOG", VariedLines(60));
+        auto backend = std::make_unique<ReplayedTerminal>(keys, scrolls);
+        ReplayedTerminal& term = *backend;
+        std::vector<host::DriveMapping> drives{{'C', data.path()}};
+        host::Machine machine(std::move(backend),
+                              std::make_unique<host::DosFs>(std::move(drives), 'C'),
+                              std::make_unique<tally_test::RecordingPrinter>());
+        console::Painter painter;
+        console::TextColours colours;
+        services::LineStore stores;
+        std::string pendingKey;
+        int32_t budget = 0;
+        console::Ui ui(machine, painter, colours);
+        ViewerContext v{ui, stores, true, false, pendingKey};
+        READ(v, kPath, budget);
+
+        ASSERT_EQ(term.steps().size(), keys.size() + 1);
+        for (const auto& step : term.steps()) {
+            EXPECT_EQ(step.difference, "") << "after " << step.key;
+            if (scrolls && (step.key == "down" || step.key == "up")) {
+                EXPECT_LT(step.bytes, 300u) << step.key;
+            }
+        }
     }
 }
 

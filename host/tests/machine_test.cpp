@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "host/dos_fs.h"
 #include "host/headless.h"
@@ -126,7 +127,14 @@ TEST_F(MachineTest, LookingForKeysShowsTheScreenFirst) {
     EXPECT_EQ(backend->lastWait, 0);
     EXPECT_FALSE(machine->pollIdle());
     EXPECT_EQ(backend->presents, 2);
-    EXPECT_EQ(backend->lastWait, kIdleWaitMillis);
+    EXPECT_EQ(backend->lastWait, kUntilInput) << "no deadline: the backend sleeps until input";
+    // A deadline is the time to it, rounded up; one that has passed still
+    // lets the backend wait (a wait of 0 would be a look).
+    for (const auto& [deadline, wait] :
+         {std::pair{100.25, 250}, std::pair{100.0004, 1}, std::pair{99.0, 1}}) {
+        EXPECT_FALSE(machine->pollIdle(deadline));
+        EXPECT_EQ(backend->lastWait, wait) << "deadline " << deadline;
+    }
     backend->pendingKey = Key{0x1C, 0x0D};
     EXPECT_TRUE(machine->pollIdle());
     const int pumps = backend->pumps;
@@ -134,6 +142,20 @@ TEST_F(MachineTest, LookingForKeysShowsTheScreenFirst) {
     EXPECT_EQ(backend->pumps, pumps);
     EXPECT_EQ(machine->keyboard().pop(), (Key{0x1C, 0x0D}));
     EXPECT_EQ(machine->keyboard().pop(), Key{}) << "an empty buffer pops nothing";
+}
+
+TEST_F(MachineTest, AHeldFrameIsShownOnlyByAWait) {
+    {
+        const HeldFrame held(*machine);
+        const int presents = backend->presents;
+        EXPECT_FALSE(machine->keyWaiting());
+        EXPECT_EQ(backend->presents, presents) << "a look leaves a held frame unshown";
+        EXPECT_FALSE(machine->pollIdle());
+        EXPECT_EQ(backend->presents, presents + 1) << "a wait shows it";
+    }
+    const int presents = backend->presents;
+    EXPECT_FALSE(machine->keyWaiting());
+    EXPECT_EQ(backend->presents, presents + 1) << "released, a look shows the screen again";
 }
 
 TEST_F(MachineTest, TheWorkCheckIsCheap) {

@@ -8,11 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/vt_screen.h"
 
 namespace host {
 namespace {
@@ -203,6 +211,147 @@ TEST(Terminal, BarMoveSendsOnlyTheTwoNames) {
     EXPECT_NE(diff.find("\x1b[6;3H"), std::string::npos);
     EXPECT_NE(diff.find("\x1b[7;3H"), std::string::npos);
     EXPECT_LT(diff.size(), 200u) << diff;
+}
+
+// A frame of 25 distinct rows: text of its row number, a box-drawing
+// character and colours that change from row to row.
+TextScreen RowsFrame(int seed) {
+    TextScreen s;
+    for (int row = 0; row < kRows; ++row) {
+        const std::string text = "row " + std::to_string(seed * 100 + row) + " \xB3 " +
+                                 std::string(static_cast<size_t>(row % 7) * 5, '=');
+        const auto attr = static_cast<uint8_t>(0x10 * (row % 4) + 1 + (row + seed) % 14);
+        for (int col = 0; col < kColumns; ++col) {
+            const uint8_t ch = col < static_cast<int>(text.size())
+                                   ? static_cast<uint8_t>(text[static_cast<size_t>(col)])
+                                   : ' ';
+            s.put(0, row, col, ch, col == 79 ? 0x4E : attr);
+        }
+    }
+    return s;
+}
+
+// Whether the output sets scroll margins (DECSTBM with both of them).
+bool SetsMargins(const std::string& out) {
+    for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+        size_t j = i + 2;
+        while (j < out.size() &&
+               (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';'))
+            ++j;
+        if (j < out.size() && out[j] == 'r' && j > i + 2) return true;
+    }
+    return false;
+}
+
+// What the terminal shows after `bytes`.
+tally_test::VtScreen Replayed(const std::string& bytes) {
+    tally_test::VtScreen vt;
+    vt.feed(bytes);
+    return vt;
+}
+
+// Rows top..bottom (0-based) of `from` moved by `lines` (up when > 0), the
+// rows it uncovers taken from `fresh`.
+TextScreen Moved(const TextScreen& from, const TextScreen& fresh, int top, int bottom, int lines) {
+    TextScreen s = from;
+    for (int row = top; row <= bottom; ++row) {
+        const int source = row + lines;
+        const TextScreen& src = (source < top || source > bottom) ? fresh : from;
+        const int at = (source < top || source > bottom) ? row : source;
+        for (int col = 0; col < kColumns; ++col)
+            s.put(0, row, col, src.ch(0, at, col), src.attr(0, at, col));
+    }
+    return s;
+}
+
+// Rows that move as a block are scrolled by the terminal where it can, and
+// the terminal then shows cell for cell what a full redraw shows, in fewer
+// bytes than the difference alone; elsewhere (or on a terminal not known to
+// scroll) the difference alone is sent.
+TEST(Terminal, MovedRowsAreScrolledToTheSameCells) {
+    const struct {
+        const char* what;
+        int top, bottom, lines;
+    } kMoves[] = {
+        {"a viewer's line down", 0, 23, 1}, {"a viewer's line up", 0, 23, -1},
+        {"three up inside", 5, 15, 3},      {"two down from the top row", 0, 10, -2},
+        {"the whole screen up", 0, 24, 1},  {"to the last row, two down", 10, 24, -2},
+        {"half the screen up", 0, 24, 12},
+    };
+    const struct {
+        const char* what;
+        bool mono;
+        Charset charset;
+    } kLooks[] = {{"colour", false, Charset::Utf8},
+                  {"mono", true, Charset::Utf8},
+                  {"line-drawing set", false, Charset::LineDrawing}};
+    for (const auto& look : kLooks) {
+        for (const auto& move : kMoves) {
+            SCOPED_TRACE(std::string(look.what) + ", " + move.what);
+            const TextScreen before = RowsFrame(1);
+            TextScreen after = Moved(before, RowsFrame(2), move.top, move.bottom, move.lines);
+            after.put(0, 24, 3, '*', 0x1F);  // and a cell elsewhere
+            std::string sent[2];             // without and with scrolling
+            for (const bool scrolls : {false, true}) {
+                Pipe pipe;
+                TerminalOptions o = IntoPipe(pipe, look.mono);
+                o.charset = look.charset;
+                o.scrollRegions = scrolls;
+                TerminalBackend t(o);
+                t.present(before);
+                const std::string first = Drain(pipe.read());
+                t.present(after);
+                sent[scrolls] = Drain(pipe.read());
+                Pipe whole;
+                TerminalOptions w = IntoPipe(whole, look.mono);
+                w.charset = look.charset;
+                TerminalBackend redraw(w);
+                redraw.present(after);
+                const tally_test::VtScreen shown = Replayed(first + sent[scrolls]);
+                const tally_test::VtScreen full = Replayed(Drain(whole.read()));
+                EXPECT_EQ(tally_test::VtScreen::FirstDifference(shown, full), "")
+                    << (scrolls ? "scrolled" : "not scrolled");
+                EXPECT_TRUE(shown.unknown().empty()) << shown.unknown().front();
+            }
+            EXPECT_FALSE(SetsMargins(sent[0])) << "no margins without scrolling";
+            EXPECT_TRUE(SetsMargins(sent[1]));
+            EXPECT_NE(sent[1].find("\x1b[r"), std::string::npos) << "margins set back";
+            EXPECT_LT(sent[1].size(), sent[0].size());
+        }
+    }
+}
+
+TEST(Terminal, AChangeThatMovesNoRowsIsNoScroll) {
+    Pipe pipe;
+    TerminalOptions o = IntoPipe(pipe);
+    o.scrollRegions = true;
+    TerminalBackend t(o);
+    TextScreen s = RowsFrame(1);
+    t.present(s);
+    Drain(pipe.read());
+    s.put(0, 7, 9, 'Q', 0x1E);
+    t.present(s);
+    const std::string diff = Drain(pipe.read());
+    EXPECT_EQ(Visible(diff), "Q");
+    EXPECT_FALSE(SetsMargins(diff));
+}
+
+TEST(Terminal, ScrollsRegionsByTerm) {
+    const struct {
+        const char* term;
+        bool scrolls;
+    } kCases[] = {{"xterm-256color", true},
+                  {"tmux-256color", true},
+                  {"screen.xterm-256color", true},
+                  {"linux", true},
+                  {"vt100", true},
+                  {"rxvt-unicode", true},
+                  {"st-256color", true},
+                  {"vt52", false},
+                  {"dumb", false},
+                  {"", false},
+                  {"ansi", false}};
+    for (const auto& c : kCases) EXPECT_EQ(TerminalScrollsRegions(c.term), c.scrolls) << c.term;
 }
 
 TEST(Terminal, ShowsTheActivePage) {
@@ -526,6 +675,72 @@ TEST(Terminal, KeysFromTheTerminal) {
     EXPECT_TRUE(t.pump(kb, 1000));
     ASSERT_EQ(kb.size(), 1u);
     EXPECT_EQ(kb.pop(), (Key{0x01, 0x1B}));
+}
+
+// Something that ends a wait for a key if the wait does not end by itself
+// in time: a byte typed, or a signal raised, after some seconds, so that a
+// wait that would hang makes the test fail instead.
+class Rescue {
+  public:
+    explicit Rescue(std::function<void()> act)
+        : thread_([this, act] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(3), [this] { return over_; })) act();
+          }) {}
+    ~Rescue() {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// A wait for a key with no deadline sleeps until there is something to do:
+// a key, a lone Esc once its short wait is over, or a signal (the program
+// then looks at what it asked for).
+TEST(Terminal, AnEndlessWaitEndsOnAKeyALoneEscOrASignal) {
+    Pty pty;
+    TerminalOptions o = OnPty(pty);
+    o.handleSignals = true;
+    TerminalBackend t(o);
+    Drain(pty.master);
+    Keyboard kb;
+    auto type = [&](std::string_view bytes) {
+        return [&pty, bytes] {
+            ASSERT_EQ(::write(pty.master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        };
+    };
+    {
+        ASSERT_EQ(::write(pty.master, "\x1b[B", 3), 3);
+        const Rescue rescue(type("x"));
+        EXPECT_TRUE(t.pump(kb, kUntilInput));
+    }
+    {
+        ASSERT_EQ(::write(pty.master, "\x1b", 1), 1);
+        const Rescue rescue(type("x"));  // would make the Esc Alt-X
+        EXPECT_TRUE(t.pump(kb, kUntilInput));
+    }
+    std::string keys;
+    while (!kb.empty()) {
+        const Key k = kb.pop();
+        keys += std::to_string(k.scan) + ":" + std::to_string(k.ch) + " ";
+    }
+    EXPECT_EQ(keys, "80:0 1:27 ");  // Down, Esc
+    {
+        const Rescue rescue(type("x"));
+        pty.resize(100, 30);
+        ::kill(::getpid(), SIGWINCH);
+        EXPECT_FALSE(t.pump(kb, kUntilInput)) << "the resize ends the wait, with no key";
+    }
+    EXPECT_EQ(t.columns(), 100);
 }
 
 TEST(Terminal, LoneEscAlsoReachesAPollingLoop) {
