@@ -1,6 +1,7 @@
 #include "quotes/piece_cutter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace quotes::pieces {
@@ -42,28 +43,35 @@ bool PieceCutter::readMore() {
 // read, and costs only speed.
 size_t PieceCutter::findCut(size_t from) const {
     const std::string_view text(pending_);
+    constexpr std::string_view kHeader = "\nCusip";
     while (true) {
-        const size_t lf = text.find("\nCusip", from);
-        if (lf == std::string_view::npos) return 0;
-        if (tableEndedBefore(text, lf) || decimalEndBefore(text, lf)) return lf + 1;
+        if (from >= text.size()) return 0;
+        // memmem, not find: find stops at every line feed to compare.
+        const void* at =
+            ::memmem(text.data() + from, text.size() - from, kHeader.data(), kHeader.size());
+        if (at == nullptr) return 0;
+        const auto lf = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+        if (TableEndedBefore(text, lf, offset_ == 0) || decimalEndBefore(text, lf)) return lf + 1;
         from = lf + 1;
     }
 }
 
-// Whether a table has ended since the header line before the one after
-// `lf`, whatever came between: a "Prices A" line ends a table of the
-// column form wherever it stands in it, and only a header starts one.
-// With no header before it in the input the reader is outside a table
-// too. A piece starts with a header line, so the one before is always
-// in the text from the second piece on.
-bool PieceCutter::tableEndedBefore(std::string_view text, size_t lf) const {
-    const size_t header = lf == 0 ? std::string_view::npos : text.rfind("\nCusip", lf - 1);
-    size_t start = header + 1;  // of the header line before
-    if (header == std::string_view::npos) {
-        if (!IsIssueHeader(text)) return offset_ == 0;
-        start = 0;
+bool TableEndedBefore(std::string_view text, size_t lf, bool startOfInput) {
+    // Looked for from `lf` back: the last "Prices A" line usually stands a
+    // few lines before the next header, and the header before it a whole
+    // table further back. A table has ended when no header stands between
+    // that line and `lf`, and a header stands before the line (or the text
+    // starts with one, or is the start of the input).
+    constexpr std::string_view kEnd = "\nPrices A", kHeader = "\nCusip";
+    const size_t end = lf == 0 ? std::string_view::npos : text.rfind(kEnd, lf - 1);
+    if (end == std::string_view::npos) {
+        // No table has ended before: outside one only before any header.
+        if (IsIssueHeader(text)) return false;
+        return startOfInput && (lf == 0 || text.rfind(kHeader, lf - 1) == std::string_view::npos);
     }
-    return text.substr(start, lf - start).find("\nPrices A") != std::string_view::npos;
+    if (text.substr(end + 1, lf - end - 1).find(kHeader) != std::string_view::npos) return false;
+    if (IsIssueHeader(text) || startOfInput) return true;
+    return end != 0 && text.rfind(kHeader, end - 1) != std::string_view::npos;
 }
 
 // Whether a line of the decimal form that fits no layout, which ends a

@@ -20,6 +20,15 @@ namespace quotes::pieces {
 // The input is read in blocks of this much.
 inline constexpr size_t kReadBlock = size_t{256} << 10;
 
+// Whether a table has ended since the header line before the one after
+// `lf` (a line feed in `text` followed by "Cusip"), whatever came between:
+// a "Prices A" line ends a table of the column form wherever it stands in
+// it, and only a header starts one. With no header before it the reader is
+// outside a table only at the start of the input (`startOfInput`); a piece
+// starts with a header line, so the one before is in the text from the
+// second piece on.
+bool TableEndedBefore(std::string_view text, size_t lf, bool startOfInput);
+
 // The reading of pieces stands on the cutter: it takes the pieces cut, gives
 // back those it is done with, and reads on from what is pending.
 class PieceCutter {
@@ -44,7 +53,6 @@ class PieceCutter {
   private:
     bool readMore();
     size_t findCut(size_t from) const;
-    bool tableEndedBefore(std::string_view text, size_t lf) const;
     static bool decimalEndBefore(std::string_view text, size_t lf);
     std::unique_ptr<Piece> make(size_t at);
     bool lastLinesShort(size_t at) const;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quotes/piece_cutter.h"
 #include "quotes/process_run.h"
 #include "quotes/proclogs.h"
 #include "quotes_fixture.h"
@@ -716,6 +717,52 @@ TEST(PiecesOfManyFiles, IssuesOfOneFileStayInOrderPastTheFilesForgotten) {
     const Outcome pieces = ReadSession(session, both, 16, 4096);
     EXPECT_GT(pieces.stats.writers, 1);
     ExpectSame(straight, pieces);
+}
+
+// The cutter's look for a table's end, from the next header back, answers
+// as the plain way does (the header before found first, then a "Prices A"
+// line after it), at every header of every kind of session, for texts that
+// start at the input's start or at any header (as pieces do).
+bool TableEndedBeforeReference(std::string_view text, size_t lf, bool startOfInput) {
+    const size_t header = lf == 0 ? std::string_view::npos : text.rfind("\nCusip", lf - 1);
+    size_t start = header + 1;
+    if (header == std::string_view::npos) {
+        if (!IsIssueHeader(text)) return startOfInput;
+        start = 0;
+    }
+    return text.substr(start, lf - start).find("\nPrices A") != std::string_view::npos;
+}
+
+TEST(PieceCuts, ATableEndIsFoundFromTheNextHeaderBackAsFromTheOneBefore) {
+    std::vector<std::string> sessions;
+    for (const SessionKind& kind : kKinds) sessions.push_back(Session(kind, 3));
+    int tables = 0;
+    sessions.push_back(ServiceSession(5, 12, tables));
+    // A header with no table end anywhere before it, and one right at the start.
+    sessions.push_back("chatter\r\nCusip: 1  Ticker: A\r\n 1/02/91  1  2  3  4\r\nCusip: 2\r\n");
+    int compared = 0, ended = 0;
+    for (const std::string& s : sessions) {
+        std::vector<size_t> headers;
+        for (size_t at = s.find("\nCusip"); at != std::string::npos; at = s.find("\nCusip", at + 1))
+            headers.push_back(at);
+        for (size_t from : {size_t{0}, headers.size() / 3, headers.size() / 2}) {
+            const size_t begin = from == 0 ? 0 : headers[from] + 1;
+            const std::string_view text = std::string_view(s).substr(begin);
+            for (size_t h : headers) {
+                if (h < begin) continue;
+                for (bool startOfInput : {true, false}) {
+                    const bool expected = TableEndedBeforeReference(text, h - begin, startOfInput);
+                    ASSERT_EQ(pieces::TableEndedBefore(text, h - begin, startOfInput), expected)
+                        << "header at " << h << " of a text from " << begin;
+                    ++compared;
+                    ended += expected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(ended, 100);
+    EXPECT_LT(ended, compared);
 }
 
 }  // namespace
