@@ -91,7 +91,7 @@ Timing Measure(int files, int headers) {
             sink = int16_t(sink + dos.findFirst(search, "T:\\" + name + ".TKR", 0x3F, e));
             host::File f;
             sink = int16_t(sink + dos.open("T:\\" + name + ".TKR", host::OpenMode::Append, f));
-            f.close();
+            sink = int16_t(sink + f.close());
             sink =
                 int16_t(sink + dos.open("P:\\" + name + ".PRN", host::OpenMode::CreateTruncate, f));
         }
@@ -101,10 +101,10 @@ Timing Measure(int files, int headers) {
         const auto start = std::chrono::steady_clock::now();
         for (int h = 0; h < headers; ++h) {
             const std::string name = Ticker(Pick(h, files));
-            const std::string t = (tkr / (name + ".TKR")).string();
+            const std::string tkrPath = (tkr / (name + ".TKR")).string();
             struct stat st;
-            sink = int16_t(sink + ::stat(t.c_str(), &st));
-            int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            sink = int16_t(sink + ::stat(tkrPath.c_str(), &st));
+            int fd = ::open(tkrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             ::close(fd);
             const std::string p = (prn / (name + ".PRN")).string();
             fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
