@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/spin.h"
 #include "quotes/issue_output.h"
 
 namespace quotes {
@@ -289,7 +290,10 @@ bool OutputThread::awaitFinished(int64_t earlier, int64_t issue) {
     auto ready = [&] {
         return finished_.load() > earlier || failedIssue_.load() < issue || stopping_.load();
     };
-    if (!ready()) {
+    // The issue waited for is usually about to finish (its renames and its
+    // journal entry): a short spin saves the sleep and the wake. Turns come
+    // at every issue; a writer waiting for a batch sleeps instead.
+    if (!host::SpinFor(ready, kTurnSpin)) {
         std::unique_lock<std::mutex> lock(turnMutex_);
         ++turnWaiters_;
         turn_.wait(lock, ready);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -253,6 +254,7 @@ class OutputThread {
     bool awaitTurn(int64_t issue);
     // Waits until `earlier` is finished, with the same answer for `issue`.
     bool awaitFinished(int64_t earlier, int64_t issue);
+    static constexpr std::chrono::microseconds kTurnSpin{50};
     void finished(int64_t issue);
     void failedAt(int64_t issue);
 
