@@ -497,11 +497,17 @@ int ReportRun(const BatchArgs& parsed, const BatchEnvironment& env, const RunSta
         head.pop_back();  // its closing brace
         out << head << ",\"written\":[";
         bool first = true;
+        // A host name that is not UTF-8 (a legacy name in code page 437
+        // bytes) has its stray bytes replaced: JSON text cannot hold them,
+        // and a line cut short would be worse.
+        auto text = [](const nlohmann::json& j) {
+            return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        };
         hooks.forEachWritten([&](const std::string& path) {
-            out << (first ? "" : ",") << nlohmann::json(path).dump();
+            out << (first ? "" : ",") << text(path);
             first = false;
         });
-        out << "],\"listings\":" << nlohmann::json(listingWriter.written()).dump()
+        out << "],\"listings\":" << text(listingWriter.written())
             << ",\"interrupted\":" << (interrupted ? "true" : "false") << "}\n";
     } else if (!parsed.quiet) {
         out << quotes::ScoreCardLine(state, seconds) << '\n';

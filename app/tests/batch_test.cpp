@@ -446,6 +446,16 @@ TEST_F(BatchTest, JsonSummaryNamesTheFilesWritten) {
                    (work_ / "BBB.TKR").string(), (work_ / "out" / "BBB.PRN").string()}));
     EXPECT_EQ(out_.str().find('\n'), out_.str().size() - 1);  // one line
 
+    // A history kept under a legacy name in code page 437 bytes (not UTF-8)
+    // is named with its stray byte replaced: the summary stays one whole
+    // line of JSON.
+    WriteFile(work_ / "\x8e.TKR", Lines({"earlier"}));
+    WriteFile(work_ / "C.LOG", Session("\x8e", "5"));
+    EXPECT_EQ(run({"--summary=json", "-q", "C.LOG"}), kBatchOk) << err_.str();
+    const auto legacy = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(legacy["written"], nlohmann::json::array({(work_ / "\xef\xbf\xbd.TKR").string()}));
+    EXPECT_EQ(ReadFile(work_ / "\x8e.TKR").substr(0, 9), "earlier\r\n");
+
     // An interrupted run names nothing it discarded.
     volatile std::sig_atomic_t stop = SIGINT;
     env_.interrupted = &stop;
