@@ -82,6 +82,53 @@ bool IssueWriter::priceLine(std::string_view line, std::string_view listing,
     return true;
 }
 
+IssueWriter::RunEnd IssueWriter::priceRun(const PricedLine* lines, size_t n) {
+    if (!thread_ || wantsRecords()) {
+        const QuoteRecord none;
+        for (size_t k = 0; k < n; ++k) {
+            if (findsEsc(lines[k].polls)) return RunEnd::Esc;
+            if (!priceLine(lines[k].line, lines[k].listing, none, TableForm::Column)) {
+                return RunEnd::Failed;
+            }
+        }
+        return RunEnd::Done;
+    }
+    for (size_t k = 0; k < n;) {
+        // Line k as priceLine() takes it; the lines after it, as many as
+        // the batch takes before it would be handed over, go with it.
+        if (findsEsc(lines[k].polls)) return RunEnd::Esc;
+        if (writerStopped()) return RunEnd::Failed;
+        ++e_.state.QuoteCount;
+        e_.hooks.QuoteCountChanged(e_.state);
+        const RunMark first = mark();
+        const size_t room = thread_->priceRoom(first);
+        size_t end = k + 1;
+        size_t bytes = 0;
+        RunEnd stop = RunEnd::Done;
+        for (; end < n; ++end) {
+            const PricedLine& before = lines[end - 1];
+            bytes += before.line.size() + 2;
+            if (before.listing.data() != nullptr) bytes += before.listing.size() + 2;
+            if (bytes >= room) break;
+            if (findsEsc(lines[end].polls)) {
+                stop = RunEnd::Esc;
+                break;
+            }
+            if (thread_->failed()) {
+                stop = RunEnd::Failed;
+                break;
+            }
+            ++e_.state.QuoteCount;
+            e_.hooks.QuoteCountChanged(e_.state);
+        }
+        thread_->priceLines(lines + k, end - k, first);
+        if (stop == RunEnd::Failed) thread_->drain();
+        if (stop != RunEnd::Done) return stop;
+        k = end;
+    }
+    return RunEnd::Done;
+}
+
 // A failed write stops the run; it is reported once.
 void IssueWriter::outputFailed(std::string_view path, int16_t code, FileAction action) {
     e_.state.RunHalted = true;

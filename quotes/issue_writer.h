@@ -59,6 +59,14 @@ class IssueWriter : private OutputReports, private ReportTaker {
     bool priceLine(std::string_view line, std::string_view listing, const QuoteRecord& record,
                    TableForm form);
 
+    // How a run of price lines ended: all taken, at Esc before a line (the
+    // lines before it taken), or at a failure (the run is halted then).
+    enum class RunEnd { Done, Esc, Failed };
+    // The price lines of a table, each after its looks for Esc, with the
+    // hooks told as priceLine() and escPressed() tell them; the records are
+    // not built.
+    RunEnd priceRun(const PricedLine* lines, size_t n);
+
     // Finishes the issue's files: they take the issue's lines when it
     // finished, and are as they were before it when it did not (Esc, a
     // failure). After Esc the issue's listing is gone, an earlier one too.
@@ -95,6 +103,13 @@ class IssueWriter : private OutputReports, private ReportTaker {
     // failure it has met is taken in first. Makes room for the next
     // commands otherwise.
     bool writerStopped();
+    // Whether one of `polls` looks finds Esc.
+    bool findsEsc(uint32_t polls) {
+        for (uint32_t i = 0; i < polls; ++i) {
+            if (escPressed()) return true;
+        }
+        return false;
+    }
 
     Engine& e_;
     std::string_view inputPath_;

@@ -141,24 +141,33 @@ void OutputThread::freshStart(const std::array<std::string_view, 6>& before, con
     push(Command::FreshStart, before[5], mark);
 }
 
-void OutputThread::priceLine(std::string_view line, std::string_view listing, const RunMark& mark) {
+bool OutputThread::continuesPrices(const RunMark& mark) const {
+    if (cur_->commands.empty()) return false;
+    const Command& run = cur_->commands.back();
+    return run.kind == Command::Prices && mark.issues == run.mark.issues &&
+           mark.end == run.mark.end && mark.quotes == run.mark.quotes + run.length + 1 &&
+           mark.bytes >= run.mark.bytes && mark.bytes - run.mark.bytes <= UINT32_MAX;
+}
+
+OutputThread::Command& OutputThread::pricesFor(const RunMark& mark) {
     // The lines of a table go into one command, as long as nothing else
     // comes between them: each line's counters are the first one's but
     // for the quotes and the bytes read. The lines lie one after the other
     // as the files take them, with their CR LFs, the listing lines apart.
-    Command* run = cur_->commands.empty() ? nullptr : &cur_->commands.back();
-    if (run == nullptr || run->kind != Command::Prices || mark.issues != run->mark.issues ||
-        mark.end != run->mark.end || mark.quotes != run->mark.quotes + run->length + 1 ||
-        mark.bytes < run->mark.bytes || mark.bytes - run->mark.bytes > UINT32_MAX) {
-        RunMark before = mark;
-        --before.quotes;
-        push(Command::Prices, {}, before);
-        run = &cur_->commands.back();
-        run->offset = static_cast<uint32_t>(cur_->prices.size());
-        run->length = 0;
-        cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
-                                static_cast<uint32_t>(cur_->listings.size()), 0});
-    }
+    if (continuesPrices(mark)) return cur_->commands.back();
+    RunMark before = mark;
+    --before.quotes;
+    push(Command::Prices, {}, before);
+    Command& run = cur_->commands.back();
+    run.offset = static_cast<uint32_t>(cur_->prices.size());
+    run.length = 0;
+    cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
+                            static_cast<uint32_t>(cur_->listings.size()), 0});
+    return run;
+}
+
+void OutputThread::priceLine(std::string_view line, std::string_view listing, const RunMark& mark) {
+    Command& run = pricesFor(mark);
     if (cur_->prices.capacity() - cur_->prices.size() > kPricesAhead) {
         host::PrefetchForWriting(cur_->prices.data() + cur_->prices.size() + kPricesAhead);
     }
@@ -166,8 +175,81 @@ void OutputThread::priceLine(std::string_view line, std::string_view listing, co
     if (listing.data() != nullptr) cur_->listings.appendLine(listing);
     cur_->prices.push_back({static_cast<uint32_t>(cur_->text.size()),
                             static_cast<uint32_t>(cur_->listings.size()),
-                            static_cast<uint32_t>(mark.bytes - run->mark.bytes)});
-    ++run->length;
+                            static_cast<uint32_t>(mark.bytes - run.mark.bytes)});
+    ++run.length;
+}
+
+size_t OutputThread::priceRoom(const RunMark& first) const {
+    // The commands as makeRoom() sees them after the first line.
+    const size_t commands = cur_->commands.size() + (continuesPrices(first) ? 0 : 1);
+    const size_t bytes = cur_->text.size() + cur_->listings.size();
+    if (commands >= kBatchCommands || issues_ >= kBatchIssues || bytes >= kBatchBytes) return 0;
+    return kBatchBytes - bytes;
+}
+
+namespace {
+
+// Whether `next` begins right after `line` and the CR LF that follows it.
+bool FollowsWithCrLf(std::string_view line, bool crLf, std::string_view next) {
+    const auto end = reinterpret_cast<uintptr_t>(line.data()) + line.size();
+    return crLf && reinterpret_cast<uintptr_t>(next.data()) == end + 2;
+}
+
+}  // namespace
+
+void OutputThread::priceLines(const PricedLine* lines, size_t n, const RunMark& first) {
+    if (n == 0) return;
+    Command& run = pricesFor(first);
+    const auto bytes = static_cast<uint32_t>(first.bytes - run.mark.bytes);
+    // Where each line ends in the text and the listings, as the lines are
+    // appended one by one.
+    std::vector<PriceText>& prices = cur_->prices;
+    if (prices.capacity() - prices.size() < n) {
+        prices.reserve(std::max(2 * prices.capacity(), prices.size() + n));
+    }
+    size_t textEnd = cur_->text.size();
+    size_t listingEnd = cur_->listings.size();
+    for (size_t k = 0; k < n; ++k) {
+        textEnd += lines[k].line.size() + 2;
+        if (lines[k].listing.data() != nullptr) listingEnd += lines[k].listing.size() + 2;
+        prices.push_back(
+            {static_cast<uint32_t>(textEnd), static_cast<uint32_t>(listingEnd), bytes});
+    }
+    run.length += static_cast<uint32_t>(n);
+    // The lines, in blocks of those that lie one after the other.
+    for (size_t k = 0; k < n;) {
+        const std::string_view from = lines[k].line;
+        size_t last = k;
+        while (last + 1 < n &&
+               FollowsWithCrLf(lines[last].line, lines[last].lineCrLf, lines[last + 1].line))
+            ++last;
+        const std::string_view to = lines[last].line;
+        cur_->text.appendLine(
+            {from.data(), static_cast<size_t>(to.data() + to.size() - from.data())});
+        k = last + 1;
+    }
+    // The listing lines likewise, those lines without one left out.
+    for (size_t k = 0; k < n;) {
+        if (lines[k].listing.data() == nullptr) {
+            ++k;
+            continue;
+        }
+        const std::string_view from = lines[k].listing;
+        size_t last = k, next = k + 1;
+        while (next < n) {
+            if (lines[next].listing.data() == nullptr) {
+                ++next;
+                continue;
+            }
+            if (!FollowsWithCrLf(lines[last].listing, lines[last].listingCrLf, lines[next].listing))
+                break;
+            last = next++;
+        }
+        const std::string_view to = lines[last].listing;
+        cur_->listings.appendLine(
+            {from.data(), static_cast<size_t>(to.data() + to.size() - from.data())});
+        k = next;
+    }
 }
 
 void OutputThread::finish(bool interrupted, const RunMark& mark) {

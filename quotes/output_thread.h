@@ -75,6 +75,16 @@ struct Report {
     uint32_t unit = 0;  // the part of its batch the report belongs to
 };
 
+// A price line and its listing line (a null view when it has none), as the
+// commit of a piece replays them one run at a time; `polls` looks for Esc
+// come before the line. Where a CR LF follows the line or the listing line
+// in memory, a line right after it is copied with it in one block.
+struct PricedLine {
+    std::string_view line, listing;
+    uint32_t polls;
+    bool lineCrLf, listingCrLf;
+};
+
 class ReportTaker {
   public:
     virtual ~ReportTaker() = default;
@@ -108,6 +118,16 @@ class OutputThread {
     void headingPair(std::string_view a, std::string_view b);
     void freshStart(const std::array<std::string_view, 6>& before, const RunMark& mark);
     void priceLine(std::string_view line, std::string_view listing, const RunMark& mark);
+    // The room of the batch for the text of a run of price lines whose
+    // counters start at `first`, counted from before its first line: a line
+    // after the first goes into the batch while the lines before it take
+    // less, as makeRoom() would have it (0: it takes only the first).
+    size_t priceRoom(const RunMark& first) const;
+    // `n` price lines, as many priceLine() calls with the quotes counted on
+    // from `first` and the rest of the counters as there; the batch takes
+    // them all (priceRoom() says how many it may). Lines that lie one after
+    // the other with a CR LF between them are copied at once.
+    void priceLines(const PricedLine* lines, size_t n, const RunMark& first);
     void finish(bool interrupted, const RunMark& mark);
     void beep();
     void readError(int16_t code);
@@ -243,6 +263,10 @@ class OutputThread {
 
     void push(Command::Kind kind, std::string_view text, const RunMark& mark = {},
               bool flag = false, int16_t code = 0);
+    // Whether a price line with counters `mark` goes on with the last
+    // command's lines; the command they go into.
+    bool continuesPrices(const RunMark& mark) const;
+    Command& pricesFor(const RunMark& mark);
     void handOver();
     void takeReports(Batch& batch);
     void work(int writer);

@@ -1,5 +1,7 @@
 #include "quotes/piece_replay.h"
 
+#include <utility>
+
 #include "quotes/issue_writer.h"
 
 namespace quotes::pieces {
@@ -50,11 +52,14 @@ class PieceRecorder {
         const bool polled = polls_ > 0;
         if (polled) --polls_;
         Event& e = addCurrent(polled ? Event::PolledPrice : Event::Price, line);
+        e.crLf = lines_.lastEndedCrLf(line.size());
         e.listed = listing.data() != nullptr;
         if (e.listed) {
             e.listingOffset = static_cast<uint32_t>(p_.store.size());
             e.listingLength = static_cast<uint16_t>(listing.size());
             p_.store.append(listing);
+            // The listing lines lie in the store as the listing takes them.
+            p_.store.append("\r\n");
         }
         return true;
     }
@@ -65,11 +70,11 @@ class PieceRecorder {
   private:
     Event& push(Event::Kind kind, uint32_t offset, size_t length, bool inBytes) {
         if (polls_ > 0) {
-            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false, false});
+            p_.events.push_back(Event{0, polls_, 0, 0, Event::Polls, false, false, false});
             polls_ = 0;
         }
         p_.events.push_back(
-            Event{offset, static_cast<uint32_t>(length), 0, 0, kind, false, inBytes});
+            Event{offset, static_cast<uint32_t>(length), 0, 0, kind, false, inBytes, false});
         return p_.events.back();
     }
     // A text kept in the store.
@@ -106,13 +111,54 @@ void ReadPiece(Piece& p, const RunOptions& shared, PrnLayout layout) {
 
 // `before` is BytesRead at the piece's start.
 Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t before) {
-    const QuoteRecord none;
     auto text = [&](const Event& e) {
         return std::string_view(e.inBytes ? p.bytes : p.store).substr(e.offset, e.length);
+    };
+    // The price lines of a table, and the looks for Esc before each, go to
+    // the writer a run at a time.
+    constexpr size_t kRun = 256;
+    std::array<PricedLine, kRun> run;
+    size_t lines = 0;
+    uint32_t polls = 0;  // looks not yet made, before the next line
+    auto replayRun = [&] {
+        if (lines == 0) return true;
+        const IssueWriter::RunEnd end = writer.priceRun(run.data(), lines);
+        lines = 0;
+        if (end == IssueWriter::RunEnd::Done) return true;
+        if (end == IssueWriter::RunEnd::Esc) state.EndState = InputState::Interrupted;
+        writer.finishTable(end == IssueWriter::RunEnd::Esc);
+        return false;
+    };
+    // The looks for Esc before a line that is not a price line.
+    auto poll = [&] {
+        const uint32_t n = std::exchange(polls, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (writer.escPressed()) {
+                state.EndState = InputState::Interrupted;
+                writer.finishTable(true);
+                return false;
+            }
+        }
+        return true;
     };
     std::string_view a, b;
     std::array<std::string_view, 6> six;
     for (const Event& e : p.events) {
+        if (e.kind == Event::Polls) {
+            polls += e.length;
+            continue;
+        }
+        if (e.kind == Event::Price || e.kind == Event::PolledPrice) {
+            const std::string_view listing =
+                e.listed ? std::string_view(p.store).substr(e.listingOffset, e.listingLength)
+                         : std::string_view();
+            run[lines++] = {text(e), listing, polls + (e.kind == Event::PolledPrice ? 1 : 0),
+                            e.crLf, true};
+            polls = 0;
+            if (lines == kRun && !replayRun()) return Replay::Stop;
+            continue;
+        }
+        if (!replayRun() || !poll()) return Replay::Stop;
         switch (e.kind) {
             case Event::Begin:
                 if (!writer.beginIssue(text(e))) return Replay::Stop;
@@ -130,29 +176,6 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t bef
             case Event::HeadingB:
                 writer.headingPair(a, text(e));
                 break;
-            case Event::Polls:
-            case Event::PolledPrice:
-            case Event::Price: {
-                const uint32_t polls = e.kind == Event::Polls         ? e.length
-                                       : e.kind == Event::PolledPrice ? 1
-                                                                      : 0;
-                for (uint32_t i = 0; i < polls; ++i) {
-                    if (writer.escPressed()) {
-                        state.EndState = InputState::Interrupted;
-                        writer.finishTable(true);
-                        return Replay::Stop;
-                    }
-                }
-                if (e.kind == Event::Polls) break;
-                const std::string_view listing =
-                    e.listed ? std::string_view(p.store).substr(e.listingOffset, e.listingLength)
-                             : std::string_view();
-                if (!writer.priceLine(text(e), listing, none, TableForm::Column)) {
-                    writer.finishTable(false);
-                    return Replay::Stop;
-                }
-                break;
-            }
             case Event::FreshA:
             case Event::FreshB:
             case Event::FreshC:
@@ -176,8 +199,13 @@ Replay Commit(const Piece& p, IssueWriter& writer, RunState& state, uint64_t bef
                 writer.finishTable(false);
                 if (writer.halted()) return Replay::Stop;
                 break;
+            case Event::Polls:
+            case Event::PolledPrice:
+            case Event::Price:
+                break;
         }
     }
+    if (!replayRun() || !poll()) return Replay::Stop;
     state.BytesRead = before + p.countedAfter;
     if (p.last) state.EndState = p.endState;
     return Replay::Go;

@@ -136,6 +136,8 @@ class PieceLines {
     }
     // Where the line last read begins in the piece: its text is there too.
     size_t lastStart() const { return lastStart_; }
+    // Whether the line last read ended with a CR LF, right after its text.
+    bool lastEndedCrLf(size_t length) const { return pos_ - lastStart_ == length + 2; }
     bool atEnd() const { return last_ && pos_ == bytes_.size(); }
     bool endedInsidePiece() const { return !last_; }
     [[nodiscard]] int16_t code() const { return 0; }
@@ -175,6 +177,7 @@ struct Event {
     Kind kind;
     bool listed : 1;
     bool inBytes : 1;  // the text is the piece's own line
+    bool crLf : 1;     // and a CR LF follows it there
 };
 
 struct Piece {
