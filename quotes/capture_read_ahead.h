@@ -11,11 +11,13 @@
 
 namespace quotes {
 
-// Several LOG files, read in their order. While the calling thread writes
-// the files of one, the other jobs read the next few files of up to 1 MB
-// ahead, each whole, as the last piece of a file is read; each is
-// committed in its turn, its files opened then, so they get exactly what
-// one reader gives. A larger file of a few megabytes is read straight
+// Several LOG files, read in their order. While the calling thread commits
+// one, the other jobs read the next few files of up to 1 MB ahead, each
+// whole, as the last piece of a file is read; each is committed in its
+// turn, its files opened then, so they get exactly what one reader gives.
+// With three jobs and more the files committed in turn are written on
+// writer threads (quotes/output_thread.h), the same from file to file; with
+// two, on the calling thread. A larger file of a few megabytes is read straight
 // through in its turn on the calling thread; a larger one still by
 // ReadCaptureFile, and none after it is read ahead before then. Only the
 // opening and reading of the files read ahead come sooner, on the calling
