@@ -149,7 +149,10 @@ class CaptureReader {
     bool readLine() {
         std::string& line = history_.slot(1);
         const bool got = lines_.next(line);
-        if (lines_.code() != 0 && (!got || lines_.atEnd())) {
+        // Asked first: the look for the end may be what meets the failure
+        // (the last read of a file read ahead whole).
+        const bool atEnd = got && lines_.atEnd();
+        if (lines_.code() != 0 && (!got || atEnd)) {
             sink_.readError(lines_.code());
             readFailed_ = true;
             line.clear();
@@ -162,7 +165,7 @@ class CaptureReader {
         }
         bytes_ += line.size() + 1;
         sink_.bytesRead(bytes_);
-        last_ = lines_.atEnd();
+        last_ = atEnd;
         return true;
     }
 

@@ -220,18 +220,20 @@ TEST_F(StoreWriters, AReadErrorInsideALogTakesItsIssueBack) {
     // Several reads' worth, for IBM and for a new issue: a file read straight
     // through, one read ahead whole on the other threads' behalf, one read
     // in pieces on them.
+    // A file read ahead whole takes one read: it fails at the first.
     struct Case {
         int jobs;
         int lines;
+        int readsBefore;
     };
-    for (const Case c : {Case{1, 12000}, Case{4, 20000}, Case{4, 80000}}) {
+    for (const Case c : {Case{1, 12000, 1}, Case{4, 20000, 0}, Case{4, 80000, 1}}) {
         mem_.putFile("/data/LOG/B.LOG", Session({Issue("IBM", c.lines, 10)}));
         mem_.putFile("/data/LOG/C.LOG", Session({Issue("NEW", c.lines, 10)}));
         for (const char* log : {"B.LOG", "C.LOG"}) {
             SCOPED_TRACE(std::string(log) + ", jobs " + std::to_string(c.jobs) + ", " +
                          std::to_string(c.lines) + " lines");
             mem_.putFile("/data/TKR/IBM.TKR", before);
-            mem_.failReads(log, 1);
+            mem_.failReads(log, c.readsBefore);
             run({std::string("C:\\LOG\\") + log, "C:\\LOG\\D.LOG"}, c.jobs);
             mem_.failReads("", 0);
             EXPECT_EQ(file("/data/TKR/IBM.TKR").size(), before.size());
@@ -248,6 +250,27 @@ TEST_F(StoreWriters, AReadErrorInsideALogTakesItsIssueBack) {
             mem_.putFile("/data/TKR/MSFT.TKR", "");
             (void)mem_.unlink("/data/TKR/MSFT.TKR");
         }
+    }
+}
+
+// A read that fails after the last line, where the end of the file is looked
+// for, is reported all the same (it was taken for the end); the issues read
+// whole before it keep their lines. Read straight, and read ahead whole.
+TEST_F(StoreWriters, AReadErrorAfterTheLastLineIsReported) {
+    mem_.putFile("/data/LOG/D.LOG", Session({Issue("MSFT", 2)}));
+    mem_.putFile("/data/LOG/B.LOG", Session({Issue("IBM", 3)}));
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        (void)mem_.unlink("/data/TKR/IBM.TKR");
+        mem_.failReads("B.LOG", 1);
+        run({"C:\\LOG\\B.LOG", "C:\\LOG\\D.LOG"}, jobs);
+        mem_.failReads("", 0);
+        ASSERT_EQ(hooks_.errors.size(), 1u);
+        EXPECT_EQ(hooks_.errors[0].path, "C:\\LOG\\B.LOG");
+        EXPECT_EQ(hooks_.errors[0].code, host::DosCodeFromErrno(EIO));
+        EXPECT_EQ(state_.FileErrors, 1);
+        EXPECT_NE(file("/data/TKR/IBM.TKR").find(" 1/4/91"), std::string::npos);
+        EXPECT_NE(file("/data/TKR/MSFT.TKR"), "(none)");
     }
 }
 
