@@ -22,8 +22,9 @@ using namespace pieces;
 
 // Of several LOG files, one up to this size is read ahead of its turn,
 // whole (unless the pieces are set smaller: then up to a piece). A larger
-// one would wait for its own reading before it could be written.
-constexpr size_t kReadAheadBytes = size_t{1} << 20;
+// one would wait for its own reading before it could be written. (The
+// sessions of a day's requests run to a megabyte or two.)
+constexpr size_t kReadAheadBytes = size_t{2} << 20;
 // One up to this size (four pieces when they are set) is read straight
 // through in its turn, on the committing thread: threads of its own would
 // take longer to start and settle than they gain.
@@ -32,6 +33,10 @@ constexpr size_t kOwnThreadsBytes = size_t{4} << 20;
 // each thread that reads them, within these bounds.
 constexpr size_t kAheadBytesMin = 2 * kReadAheadBytes;
 constexpr size_t kAheadBytesMax = size_t{8} << 20;
+// The pieces done with are kept for the files after them while they hold
+// no more than this: taken afresh, a piece's memory is mapped and faulted
+// in again; all kept, the room of the largest files stays.
+constexpr size_t kSpareBytes = 4 * kReadAheadBytes;
 
 thread_local int lastFilesReadAhead = 0;
 
@@ -145,8 +150,12 @@ struct CaptureReadAhead::Impl {
         if (s->piece) {
             aheadBytes_ -= s->piece->bytes.size();
             // Kept for the files after it, unless one that grew made it
-            // large: memory stays that of the files in flight.
-            if (s->piece->bytes.capacity() <= 4 * aheadFileBytes_) {
+            // large or those kept hold enough: memory stays that of the
+            // files in flight.
+            const size_t held = Held(*s->piece);
+            if (s->piece->bytes.capacity() <= 4 * aheadFileBytes_ &&
+                spareHeld_ + held <= kSpareBytes) {
+                spareHeld_ += held;
                 spare_.push_back(std::move(s->piece));
             }
         }
@@ -227,11 +236,17 @@ struct CaptureReadAhead::Impl {
         submit(p);
     }
 
+    // The memory a piece holds room for.
+    static size_t Held(const Piece& p) {
+        return p.bytes.capacity() + p.store.capacity() + p.events.capacity() * sizeof(Event);
+    }
+
     std::unique_ptr<Piece> takePiece() {
         std::unique_ptr<Piece> p;
         if (!spare_.empty()) {
             p = std::move(spare_.back());
             spare_.pop_back();
+            spareHeld_ -= Held(*p);
             p->bytes.clear();
             p->events.clear();
             p->store.clear();
@@ -306,6 +321,7 @@ struct CaptureReadAhead::Impl {
     size_t nextOpen_ = 0;
     size_t aheadBytes_ = 0;  // of the files read ahead and not committed
     std::vector<std::unique_ptr<Piece>> spare_;
+    size_t spareHeld_ = 0;  // by the pieces in spare_
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;

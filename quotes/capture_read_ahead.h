@@ -12,7 +12,7 @@
 namespace quotes {
 
 // Several LOG files, read in their order. While the calling thread commits
-// one, the other jobs read the next few files of up to 1 MB ahead, each
+// one, the other jobs read the next few files of up to 2 MB ahead, each
 // whole, as the last piece of a file is read; each is committed in its
 // turn, its files opened then, so they get exactly what one reader gives.
 // With three jobs and more the files committed in turn are written on
