@@ -22,21 +22,25 @@ using namespace pieces;
 
 // Of several LOG files, one up to this size is read ahead of its turn,
 // whole (unless the pieces are set smaller: then up to a piece). A larger
-// one would wait for its own reading before it could be written. (The
-// sessions of a day's requests run to a megabyte or two.)
-constexpr size_t kReadAheadBytes = size_t{2} << 20;
+// one would wait for its own reading before it could be written. With
+// this many threads to read them and more, files of twice the size are
+// read ahead (the sessions of a day's requests run to a megabyte or two);
+// with fewer, the committing thread would wait for them longer than it
+// takes to read them itself.
+constexpr size_t kReadAheadBytes = size_t{1} << 20;
+constexpr int kManyReaders = 4;
 // One up to this size (four pieces when they are set) is read straight
 // through in its turn, on the committing thread: threads of its own would
 // take longer to start and settle than they gain.
 constexpr size_t kOwnThreadsBytes = size_t{4} << 20;
 // The input held by the files read ahead, at most: a piece's worth for
 // each thread that reads them, within these bounds.
-constexpr size_t kAheadBytesMin = 2 * kReadAheadBytes;
+constexpr size_t kAheadLargestFiles = 2;  // at least room for so many of the largest
 constexpr size_t kAheadBytesMax = size_t{8} << 20;
 // The pieces done with are kept for the files after them while they hold
 // no more than this: taken afresh, a piece's memory is mapped and faulted
 // in again; all kept, the room of the largest files stays.
-constexpr size_t kSpareBytes = 4 * kReadAheadBytes;
+constexpr size_t kSpareBytes = 8 * kReadAheadBytes;
 
 thread_local int lastFilesReadAhead = 0;
 
@@ -68,14 +72,14 @@ struct CaptureReadAhead::Impl {
     Impl(Engine& engine, const std::vector<std::string>& paths)
         : e_(engine),
           paths_(paths),
-          aheadFileBytes_(PieceSetOr(engine.options, kReadAheadBytes)),
+          aheadFileBytes_(AheadFileBytes(engine)),
           ownThreadsBytes_(PieceSetOr(engine.options, kOwnThreadsBytes, 4)),
           writers_(SharedWriters(engine)),
           workers_(std::max(1, engine.options.Jobs - 1 - writers_)),
           maxFiles_(2 * static_cast<size_t>(workers_) + 1),
           maxBytes_(std::clamp(
               static_cast<size_t>(workers_) * PieceSetOr(engine.options, kDefaultPieceBytes),
-              kAheadBytesMin, kAheadBytesMax)),
+              kAheadLargestFiles * aheadFileBytes_, kAheadBytesMax)),
           layout_(ChosenLayout(engine.options)) {
         const RunOptions& o = engine.options;
         // As ReadCaptureFile: one job, a run that reads only the first
@@ -95,6 +99,12 @@ struct CaptureReadAhead::Impl {
         const RunOptions& o = engine.options;
         if (o.Jobs < 3 || engine.folders == nullptr) return 0;
         return WritersFor(o);
+    }
+
+    static size_t AheadFileBytes(const Engine& engine) {
+        const int readers = std::max(1, engine.options.Jobs - 1 - SharedWriters(engine));
+        return PieceSetOr(engine.options,
+                          readers >= kManyReaders ? 2 * kReadAheadBytes : kReadAheadBytes);
     }
 
     // An IssueWriter for a file committed in its turn, on the shared writer
