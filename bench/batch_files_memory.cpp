@@ -8,11 +8,6 @@
 //
 //   bench_batch_files_memory [--issues 1000,10000,100000] [--runs N] [--batch PATH]
 //   bench_batch_files_memory --write PATH [--issues N]   (only writes the LOG, for profiling)
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,61 +21,14 @@
 #include <vector>
 
 #include "bench/capture_text.h"
+#include "bench/child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Fresh;
+using bench::Numbers;
 
-// A child forked from this process would count the pages it shares with it
-// until it execs, so tally-batch is started through this program started
-// afresh (--peak-of), which runs it and tells its peak through descriptor 3.
-constexpr int kPeakFd = 3;
-
-int PeakOf(char** argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    dprintf(kPeakFd, "%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-// Runs a program, standard output to `out`, standard error to /dev/null:
-// its exit status and peak resident memory in kB.
-std::pair<int, long> Run(const std::vector<std::string>& argv, const fs::path& out) {
-    std::vector<char*> args;
-    static char self[] = "/proc/self/exe", peakOf[] = "--peak-of";
-    args.push_back(self);
-    args.push_back(peakOf);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (o >= 0) dup2(o, STDOUT_FILENO);
-        if (null >= 0) dup2(null, STDERR_FILENO);
-        dup2(fds[1], kPeakFd);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    int status = 0;
-    wait4(pid, &status, 0, nullptr);
-    char text[32] = {};
-    long peak = 0;
-    if (read(fds[0], text, sizeof text - 1) > 0) peak = std::atol(text);
-    close(fds[0]);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, peak};
-}
-
-// Sessions as the service writes them, every issue a ticker of its own.
 class Generator : CaptureText {
   public:
     explicit Generator(uint64_t seed) : CaptureText(seed) {}
@@ -133,22 +81,10 @@ class Generator : CaptureText {
     }
 };
 
-void Fresh(const fs::path& dir) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-}
-
 size_t CountFiles(const fs::path& dir) {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
     return n;
-}
-
-std::vector<long> Numbers(const std::string& list) {
-    std::vector<long> out;
-    std::stringstream s(list);
-    for (std::string item; std::getline(s, item, ',');) out.push_back(std::atol(item.c_str()));
-    return out;
 }
 
 long Median(std::vector<long> v) {
@@ -156,30 +92,10 @@ long Median(std::vector<long> v) {
     return v[v.size() / 2];
 }
 
-// The generated folder, removed at the end.
-class Scratch {
-  public:
-    Scratch() {
-        const fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "tally-files-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return PeakOf(argv + 2);
+    if (const int peakOf = bench::PeakOfArguments(argc, argv); peakOf >= 0) return peakOf;
     std::vector<long> counts = {1000, 10000, 100000};
     int runs = 3;
     std::string writeOnly;
@@ -200,7 +116,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        Scratch scratch;
+        bench::Scratch scratch("tally-files");
         const fs::path tkrDir = scratch.path() / "tkr", prnDir = scratch.path() / "prn";
         const fs::path summary = scratch.path() / "summary.json";
         std::printf("folder %s, all threads, TKR and PRN output, JSON summary\n",
@@ -216,18 +132,18 @@ int main(int argc, char** argv) {
             for (const long n : counts) {
                 Fresh(tkrDir);
                 Fresh(prnDir);
-                const auto [status, peak] =
-                    Run({batch, "--prn=vhlc", "--summary=json", "--tkr-dir", tkrDir.string(),
-                         "--prn-dir", prnDir.string(),
-                         (scratch.path() / ("N" + std::to_string(n) + ".LOG")).string()},
-                        summary);
-                if (status != 0) throw std::runtime_error("tally-batch failed");
+                const bench::RunResult run =
+                    bench::Run({batch, "--prn=vhlc", "--summary=json", "--tkr-dir", tkrDir.string(),
+                                "--prn-dir", prnDir.string(),
+                                (scratch.path() / ("N" + std::to_string(n) + ".LOG")).string()},
+                               summary.c_str());
+                if (run.status != 0) throw std::runtime_error("tally-batch failed");
                 files[n] = CountFiles(tkrDir) + CountFiles(prnDir);
                 if (files[n] != static_cast<size_t>(2 * n)) {
                     throw std::runtime_error("expected " + std::to_string(2 * n) +
                                              " files, found " + std::to_string(files[n]));
                 }
-                peaks[n].push_back(peak);
+                peaks[n].push_back(run.peakKb);
             }
         }
         for (const long n : counts) {

@@ -34,12 +34,9 @@
 // bench's own). --split: the size in KB at which a LOG file of the many is
 // full (default 200; 0: not).
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,79 +54,19 @@
 #include <vector>
 
 #include "bench/capture_text.h"
+#include "bench/child_run.h"
 #include "bench/service_capture.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Fresh;
+using bench::Numbers;
+using bench::Run;
+using bench::RunResult;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-struct RunResult {
-    double seconds = 0;
-    long peakKb = 0;
-    int status = -1;
-};
-
-// The peak memory of a child would count what it shares with this process
-// until it execs, so a program is started through this program started
-// afresh (--peak-of), which runs it and tells its peak through descriptor 3.
-constexpr int kPeakFd = 3;
-
-int PeakOf(char** argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    dprintf(kPeakFd, "%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-// Runs a program, standard output and error to /dev/null: wall time and the
-// program's peak resident memory. Started by posix_spawn, which does not copy
-// this process's page tables (gigabytes of LOG and output held here) into
-// the time taken.
-RunResult Run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    static char self[] = "/proc/self/exe", peakOf[] = "--peak-of";
-    args.push_back(self);
-    args.push_back(peakOf);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be kPeakFd
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kPeakFd);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        throw std::runtime_error("posix_spawn failed");
-    }
-    RunResult r;
-    int status = 0;
-    wait4(pid, &status, 0, nullptr);
-    r.seconds = Seconds(Clock::now() - start);
-    char text[32] = {};
-    if (read(fds[0], text, sizeof text - 1) > 0) r.peakKb = std::atol(text);
-    close(fds[0]);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 // ---------------------------------------------------------------------------
 // The bench's own sessions, and what the run does with each issue of them
@@ -480,22 +417,10 @@ uint64_t Bytes(const Folder& folder) {
     return n;
 }
 
-void Fresh(const fs::path& dir) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-}
-
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-std::vector<long> Numbers(const std::string& list) {
-    std::vector<long> out;
-    std::stringstream s(list);
-    for (std::string item; std::getline(s, item, ',');) out.push_back(std::atol(item.c_str()));
-    return out;
 }
 
 std::vector<std::string> Words(const std::string& list) {
@@ -506,26 +431,6 @@ std::vector<std::string> Words(const std::string& list) {
 }
 
 std::string JobsName(long j) { return j == 0 ? "all" : std::to_string(j); }
-
-// The generated folder, removed at the end.
-class Scratch {
-  public:
-    Scratch() {
-        const fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "tally-floor-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 struct Settings {
     std::string batch;
@@ -678,7 +583,7 @@ void Measure(const Settings& s, const fs::path& scratch, const std::string& form
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return PeakOf(argv + 2);
+    if (const int peakOf = bench::PeakOfArguments(argc, argv); peakOf >= 0) return peakOf;
     std::vector<long> sizes = {50, 500};
     std::vector<std::string> forms = {"service", "bench"};
     int runs = 0;
@@ -716,7 +621,7 @@ int main(int argc, char** argv) {
                       serviceOnly ? ServiceSessions(serviceCapture) : BenchSessions(benchCapture));
             return 0;
         }
-        Scratch scratch;
+        bench::Scratch scratch("tally-floor");
         std::printf("output to %s; tally-batch %s\n", scratch.path().parent_path().c_str(),
                     s.batch.c_str());
         for (const std::string& form : forms) {
